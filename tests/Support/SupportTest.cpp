@@ -1,0 +1,53 @@
+#include "Velmora/Support.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+struct Link {
+  int depth;
+  Rc<Link> next;
+};
+
+Rc<Link> chain(int n) {
+  Rc<Link> head;
+  for (int i = 0; i < n; ++i)
+    head = makeRc<Link>(Link{i, head});
+  return head;
+}
+
+TEST(Rc, DroppingAChainOfAMillionLinksDoesNotRecurse) {
+  // On the default 8 MB stack a recursive drop of this chain overflows.
+  Rc<Link> head = chain(1'000'000);
+  EXPECT_EQ(head->depth, 999'999);
+  head = Rc<Link>();
+  EXPECT_FALSE(head);
+}
+
+TEST(Rc, SharedTailSurvivesDroppingOneOwner) {
+  Rc<Link> tail = chain(10);
+  Rc<Link> a = makeRc<Link>(Link{100, tail});
+  Rc<Link> b = makeRc<Link>(Link{200, tail});
+  a = Rc<Link>();
+  ASSERT_TRUE(b->next);
+  EXPECT_EQ(b->next->depth, 9);
+  EXPECT_EQ(tail.useCount(), 2);
+}
+
+TEST(LargeStack, RunsDeepRecursionThatTheMainStackCannotHold) {
+  // 1 KiB frames, 200000 deep: 200 MB of stack, well past the main thread's 8 MB.
+  struct Deep {
+    static int go(int n) {
+      volatile char pad[1024];
+      pad[0] = static_cast<char>(n);
+      return n == 0 ? pad[0] : go(n - 1) + 1;
+    }
+  };
+  int result = -1;
+  ASSERT_TRUE(runOnLargeStack([&] { result = Deep::go(200'000); }));
+  EXPECT_EQ(result, 200'000);
+}
+
+} // namespace
+} // namespace velmora
