@@ -1,0 +1,340 @@
+// The static checker: the interpreter context and the evaluation environment, the error type
+// shared with the evaluator and its texts, the types of sets and values with their
+// compatibility rules, and the checks of expressions, conditions, guarded bodies, definitions and
+// whole programs.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "Velmora/Core.h"
+#include "Velmora/Support.h"
+
+namespace velmora {
+
+// ---------------------------------------------------------------------------------------------
+// Tables
+// ---------------------------------------------------------------------------------------------
+
+// A persistent association list: putting a binding in front shares the whole older list, so the
+// bindings of a call stand in front of its caller's without copying them. Lookup runs from the
+// front and the first equal name wins.
+template <class T> struct AssocCell;
+template <class T> using Assoc = Rc<AssocCell<T>>; // null is the empty list
+template <class T> struct AssocCell {
+  std::string name;
+  T item;
+  Assoc<T> next;
+};
+
+template <class T> Assoc<T> assocCons(std::string name, T item, Assoc<T> tail) {
+  return makeRc<AssocCell<T>>(AssocCell<T>{std::move(name), std::move(item), std::move(tail)});
+}
+template <class T> const T* assocFind(const Assoc<T>& list, std::string_view name) {
+  for (const AssocCell<T>* c = list.get(); c; c = c->next.get())
+    if (c->name == name)
+      return &c->item;
+  return nullptr;
+}
+// The list holding the rows in the given order.
+template <class T> Assoc<T> assocFromRows(std::vector<std::pair<std::string, T>> rows) {
+  Assoc<T> list;
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+    list = assocCons(std::move(it->first), std::move(it->second), std::move(list));
+  return list;
+}
+template <class T> std::vector<std::pair<std::string, T>> assocRows(const Assoc<T>& list) {
+  std::vector<std::pair<std::string, T>> rows;
+  for (const AssocCell<T>* c = list.get(); c; c = c->next.get())
+    rows.emplace_back(c->name, c->item);
+  return rows;
+}
+
+namespace detail {
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+} // namespace detail
+
+// A table of rows in definition order, possibly with repeated names. The index maps every name
+// to its first row, so a lookup costs the same as in a front-to-back search but runs in constant
+// time: a program of thousands of definitions would otherwise check in quadratic time. Built
+// once, immutable, shared by every context that holds it.
+template <class T> class Table {
+public:
+  using Row = std::pair<std::string, T>;
+
+  Table() = default;
+  explicit Table(std::vector<Row> rows) {
+    auto data = std::make_shared<Data>();
+    data->rows = std::move(rows);
+    data->first.reserve(data->rows.size());
+    for (std::size_t i = 0; i < data->rows.size(); ++i)
+      data->first.try_emplace(data->rows[i].first, i);
+    data_ = std::move(data);
+  }
+
+  const std::vector<Row>& rows() const { return data_ ? data_->rows : noRows(); }
+  std::size_t size() const { return rows().size(); }
+  bool empty() const { return rows().empty(); }
+  // The first row of that name, or null.
+  const T* find(std::string_view name) const {
+    if (!data_)
+      return nullptr;
+    auto it = data_->first.find(name);
+    return it == data_->first.end() ? nullptr : &data_->rows[it->second].second;
+  }
+
+private:
+  struct Data {
+    std::vector<Row> rows;
+    std::unordered_map<std::string, std::size_t, detail::NameHash, std::equal_to<>> first;
+  };
+  static const std::vector<Row>& noRows() {
+    static const std::vector<Row> none;
+    return none;
+  }
+  std::shared_ptr<const Data> data_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Context and environment
+// ---------------------------------------------------------------------------------------------
+
+// Rows of the built-in tables of Core, which never change during a run: the environment only
+// refers to them.
+using BuiltinFn = Val (*)(const Val&);
+using BuiltinOp = Val (*)(const Val&, const Val&);
+using StdFTable = std::vector<std::pair<std::string, BuiltinFn>>;
+using StdOpTable = std::vector<std::pair<std::string, BuiltinOp>>;
+
+// A function type: domain and codomain.
+struct FunTy {
+  Ty domain;
+  Ty codomain;
+};
+
+// A user function as the evaluator runs it.
+struct UserFun {
+  std::vector<std::string> params;
+  ExpG body;
+};
+
+struct Env {
+  int envC = 0;                     // nesting depth of the applications in progress
+  Assoc<Val> envV;                  // at the prompt: ascending names, one entry each
+  const StdFTable* envF = nullptr;  // always the built-in functions
+  const StdOpTable* envO = nullptr; // always the operators
+  Table<UserFun> funs;              // program order
+};
+
+struct FileInfo {
+  std::string program; // as the load command received it, or the translated "No File"
+  std::string path;    // search path put in front of every file name
+};
+
+// Copying a context copies only shared links: every table is shared with the context it came
+// from.
+struct Ctx {
+  Rc<FileInfo> ctxFile;
+  std::pair<bool, bool> ctxWrn{false, false}; // function warnings (-f), arithmetic warnings (-i)
+  Table<TConj> ctxC;                          // defined sets, program order
+  Assoc<Ty> ctxV;                             // variables in scope
+  Table<FunTy> ctxF;                          // user function types, program order
+  Table<FunTy> ctxPF;                         // built-in function types
+  Env ctxE;
+};
+
+inline bool wrn(const Ctx& c) {
+  return c.ctxWrn.first;
+}
+inline bool wrnA(const Ctx& c) {
+  return c.ctxWrn.second;
+}
+
+// The types of the built-in functions as a table (built once, on first use).
+const Table<FunTy>& stdFunTypes();
+
+std::pair<std::string, TConj> initCnj(const CDef& d);
+std::vector<std::pair<std::string, TConj>> initCnjs(const std::vector<CDef>& sets);
+std::pair<std::string, UserFun> initFun(const FDef& f);
+Env initEnv(const std::vector<FDef>& funs);
+// The context with the given bindings in front of ctxV, in their own order.
+Ctx addVars(const std::vector<std::pair<std::string, Ty>>& vars, const Ctx& c);
+// A context with no program: no sets, variables or user functions.
+Ctx initCtx(std::string program, std::string path, bool wrnF, bool wrnArith);
+
+// ---------------------------------------------------------------------------------------------
+// Errors
+// ---------------------------------------------------------------------------------------------
+
+namespace err {
+struct NoError {};
+struct FunDup {
+  std::string name;
+  std::vector<std::optional<SourcePos>> positions; // absent: a built-in of that name
+};
+struct CnjDup {
+  std::string name;
+  std::vector<std::optional<SourcePos>> positions;
+};
+struct EnumDup {
+  SourcePos pos;
+  std::string set;
+  std::vector<std::string> elements;
+};
+struct ArgsNoDom {
+  SourcePos pos;
+  std::string fn;
+  int domainCount;
+  int paramCount;
+};
+struct ArgsDup {
+  SourcePos pos;
+  std::string fn;
+  std::vector<std::string> params;
+};
+struct EnumNoConj {
+  SourcePos pos;
+  std::string element;
+};
+struct VarNoDef {
+  SourcePos pos;
+  std::string name;
+};
+struct ConjNoDef {
+  SourcePos pos;
+  std::string name;
+};
+struct FunNoDef {
+  SourcePos pos;
+  std::string name;
+};
+struct NoCond {
+  SourcePos pos;
+  Val value;
+  std::string set;
+  Rc<std::vector<std::pair<std::string, Cond>>> conditions; // the false ones
+};
+struct Expected {
+  SourcePos pos;
+  std::vector<Ty> expected;
+  Ty found;
+};
+struct IndInv {
+  SourcePos pos;
+};
+struct OutOfRange {
+  SourcePos pos;
+};
+struct ProdLength {
+  SourcePos pos;
+  int expected;
+  int found;
+};
+struct EvalLimit {
+  SourcePos pos;
+};
+struct DivZero {
+  SourcePos pos;
+};
+struct EmptySec {
+  SourcePos pos;
+  std::string fn;
+};
+struct NegExp { // "^" with a negative exponent
+  SourcePos pos;
+};
+struct EndlessSec { // a "range" that never reaches its limit
+  SourcePos pos;
+};
+} // namespace err
+
+struct Error {
+  std::variant<err::NoError, err::FunDup, err::CnjDup, err::EnumDup, err::ArgsNoDom, err::ArgsDup,
+               err::EnumNoConj, err::VarNoDef, err::ConjNoDef, err::FunNoDef, err::NoCond,
+               err::Expected, err::IndInv, err::OutOfRange, err::ProdLength, err::EvalLimit,
+               err::DivZero, err::EmptySec, err::NegExp, err::EndlessSec>
+      v;
+};
+// Same variant, fields equal in order; values and types by their structural equalities, under
+// which figures compare structurally, so comparing any two errors terminates.
+bool operator==(const Error& a, const Error& b);
+
+using Errors = std::vector<Error>;
+
+std::string showPos(const SourcePos& pos);
+std::string showDup(const std::optional<SourcePos>& pos);
+std::string showErr(const SourcePos& pos, std::string_view message);
+std::string showCnjs(const std::vector<Ty>& types);
+std::string showError(const Error& e);
+// The first ten errors, one "Error: " line each, then "...and there are more." if more remain.
+std::string showErrors(const Errors& errors);
+inline constexpr std::size_t shownErrorLimit = 10;
+
+// ---------------------------------------------------------------------------------------------
+// The checking computation
+// ---------------------------------------------------------------------------------------------
+
+// A check's result together with the errors it found, in the order its rule states. `into` is
+// the one way to chain: it appends the errors to the caller's list and hands back the result.
+template <class T> struct [[nodiscard]] CheckM {
+  T value;
+  Errors errors;
+
+  T into(Errors& sink) && {
+    if (sink.empty())
+      sink = std::move(errors);
+    else
+      sink.insert(sink.end(), std::make_move_iterator(errors.begin()),
+                  std::make_move_iterator(errors.end()));
+    return std::move(value);
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Types and compatibility
+// ---------------------------------------------------------------------------------------------
+
+// With report off it never reports. A comprehension set that reaches itself through its base
+// sets is typed TyAny at the reference that closes the cycle (reported as ConjNoDef there).
+CheckM<Ty> cnjToTy(const Ctx& c, bool report, const Conj& set);
+CheckM<std::pair<std::string, FunTy>> funTy(const Ctx& c, const FDef& f);
+CheckM<Ctx> updFns(const Ctx& c, const std::vector<FDef>& funs);
+std::optional<Ty> lookupEnum(std::string_view element, const Table<TConj>& sets);
+CheckM<Ty> tyVal(const Ctx& c, const Val& v, const Ann& ann);
+std::optional<Ty> fits(const Ty& found, const Ty& expected);
+std::optional<Ty> anyFits(const Ty& found, const std::vector<Ty>& expected);
+CheckM<Ty> expected(const Ann& ann, const std::vector<Ty>& expectedTypes, const Ty& found);
+inline const Ty& tyExp(const Exp& e) {
+  return e->ann().typ;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Checks
+// ---------------------------------------------------------------------------------------------
+
+CheckM<Exp> ckExp(const Ctx& c, const Exp& e, const Ty& t);
+CheckM<Cond> ckCond(const Ctx& c, const Cond& cond);
+CheckM<ExpG> ckExpG(const Ctx& c, const ExpG& g, const Ty& t);
+CheckM<CDef> ckCDef(const Ctx& c, const CDef& d);
+CheckM<FDef> ckFDef(const Ctx& c, const FDef& f);
+
+// A name entry of the duplicate check: a user definition's position, or none for a built-in.
+using NameEntry = std::pair<std::string, std::optional<SourcePos>>;
+using DupGroup = std::vector<NameEntry>;
+std::vector<DupGroup> getCnjDup(const std::vector<CDef>& sets);
+std::vector<DupGroup> getFnDup(const std::vector<FDef>& funs, const Table<FunTy>& builtins);
+
+CheckM<Ctx> ckProgram(const Ctx& c, const Program& p);
+std::pair<Ctx, Errors> runCheck(const Program& p, const Ctx& c);
+
+} // namespace velmora

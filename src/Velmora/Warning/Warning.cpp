@@ -1,0 +1,3 @@
+#include "Velmora/Warning.h"
+
+namespace velmora {} // namespace velmora
