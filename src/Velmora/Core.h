@@ -3,6 +3,7 @@
 // the internal-error report.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -335,6 +336,157 @@ Val mkVSec(std::vector<Val> elements, Conj set);
 Val mkVProd(std::vector<Val> components);
 
 // ==== Value arithmetic, built-ins and the internal-error report (arithmetic section) ====
+
+// Ends the program with the internal-error report for code: standard output is flushed, the
+// report goes to the error stream, and the exit status is 1. Every subsystem's impossible states
+// end here.
+[[noreturn]] void brainExploded(std::string_view code);
+
+// Failures that a built-in or an operator meets on values that checking lets through. They are
+// returned to the evaluator, which reports them and carries on; every other shape outside an
+// operation's domain is an internal error.
+namespace failure {
+// "^" whose exponent rounds to a negative whole number.
+struct NegativeExponent {
+  double exponent; // after rounding
+};
+// "range" whose elements never pass the bound: a zero effective step with the start not beyond
+// the limit, or elements that stop changing before they reach it.
+struct EndlessSequence {};
+// A tuple handed to a built-in (directly, or as a point inside its argument or an element of the
+// sequence given to "poli") with another number of components than the built-in takes.
+struct TupleLength {
+  std::size_t expected;
+  std::size_t found;
+};
+// "!" whose index rounds to a position outside the tuple.
+struct IndexOutOfRange {
+  double index; // the rounded position
+  std::size_t size;
+};
+} // namespace failure
+
+using BuiltinFailure = std::variant<failure::NegativeExponent, failure::EndlessSequence,
+                                    failure::TupleLength, failure::IndexOutOfRange>;
+
+// The outcome of a built-in or an operator: a value, or a failure for the evaluator to report.
+class [[nodiscard]] BuiltinResult {
+public:
+  BuiltinResult(Val value) : r_(std::in_place_index<0>, std::move(value)) {}
+  BuiltinResult(BuiltinFailure failure) : r_(std::in_place_index<1>, std::move(failure)) {}
+
+  bool ok() const { return r_.index() == 0; }
+  const Val& value() const& { return *std::get_if<0>(&r_); }
+  Val&& value() && { return std::move(*std::get_if<0>(&r_)); }
+  const BuiltinFailure& failure() const { return *std::get_if<1>(&r_); }
+
+private:
+  std::variant<Val, BuiltinFailure> r_;
+};
+
+// The floor of x to hundredths, as arithmetic results carry it: never NaN (it becomes an infinity
+// of the NaN's sign) and never -0.0.
+double floorHundredths(double x);
+// The value of floorHundredths(x).
+inline Val vr(double x) { return mkVR(floorHundredths(x)); }
+
+// x rounded to the nearest whole number, an exact half to the even one, without flooring. This
+// is the rounding of exponents and tuple positions, and the run-time test that a value is an
+// integer (x == roundHalfEven(x)): the floored "round" built-in would reject large whole numbers
+// whose hundredfold is not exact.
+double roundHalfEven(double x);
+
+using BuiltinFn = BuiltinResult (*)(const Val&);
+using OperatorFn = BuiltinResult (*)(const Val&, const Val&);
+
+struct StdFun {
+  std::string name;
+  BuiltinFn impl;
+};
+struct StdFunType {
+  std::string name;
+  Ty domain;
+  Ty codomain;
+};
+struct StdOp {
+  std::string symbol;
+  OperatorFn impl;
+};
+
+// The 29 built-in functions and their types, same names in the same order ("-" first, then the
+// translated names), and the seven operators "+", "-", "*", "/", "^", ":", "!". Built on first
+// use, after start-up has bound the text domain, and kept for the run.
+const std::vector<StdFun>& stdF();
+const std::vector<StdFunType>& stdFT();
+const std::vector<StdOp>& stdOp();
+
+// The implementations of the operators and of the built-in functions, under their own names; a
+// built-in takes its whole argument (a tuple for several arguments). A nested namespace keeps
+// "pow", "cos", "red" and "rect" apart from the C library, the colour red and the figure
+// constructor.
+namespace builtins {
+// The operators, left operand first. An operand of the wrong kind (the left one is tested
+// first) is an internal error with the operator's code.
+BuiltinResult addV(const Val& a, const Val& b); // "+"
+BuiltinResult subV(const Val& a, const Val& b); // "-"
+BuiltinResult mulV(const Val& a, const Val& b); // "*"
+BuiltinResult divV(const Val& a, const Val& b); // "/": no zero test; the evaluator makes it
+BuiltinResult pow(const Val& a, const Val& b);  // "^"
+BuiltinResult cons(const Val& v, const Val& s); // ":"
+BuiltinResult proy(const Val& t, const Val& i); // "!"
+
+BuiltinResult men(const Val& v);
+BuiltinResult red(const Val& v); // floored: not the run-time integer test (roundHalfEven)
+BuiltinResult sen(const Val& v);
+BuiltinResult cos(const Val& v);
+BuiltinResult raizcuad(const Val& v);
+BuiltinResult rgb(const Val& v);
+BuiltinResult rect(const Val& v);
+BuiltinResult circ(const Val& v);
+BuiltinResult linea(const Val& v);
+BuiltinResult poli(const Val& v);
+BuiltinResult juntar(const Val& v);
+BuiltinResult color(const Val& v);
+BuiltinResult mover(const Val& v);
+BuiltinResult rotar(const Val& v);
+BuiltinResult escalar(const Val& v);
+BuiltinResult aFig(const Val& v);
+BuiltinResult linea3D(const Val& v);
+BuiltinResult esfera(const Val& v);
+BuiltinResult cilindro(const Val& v);
+BuiltinResult cubo(const Val& v);
+BuiltinResult anillo(const Val& v);
+BuiltinResult juntar3D(const Val& v);
+BuiltinResult color3D(const Val& v);
+BuiltinResult mover3D(const Val& v);
+BuiltinResult rotar3D(const Val& v);
+BuiltinResult escalar3D(const Val& v);
+BuiltinResult rango(const Val& v);
+BuiltinResult primero(const Val& v);
+BuiltinResult resto(const Val& v);
+} // namespace builtins
+
+// True exactly for a sequence with no elements.
+bool esVacia(const Val& v);
+// The seven translated colour words, in the order "Blue", "Yellow", "Red", "Green", "Black",
+// "White", "Gray".
+const std::vector<std::string>& tColor();
+// The colour value of a translated colour word (the first match in tColor); any other name is an
+// internal error.
+Val toColor(std::string_view name);
+
+// The named colours and the two empty figures as values. Functions rather than objects, so that
+// no value is built during static initialisation or destroyed after the per-thread release list.
+const Val& rojo();
+const Val& verde();
+const Val& azul();
+const Val& negro();
+const Val& blanco();
+const Val& gris();
+const Val& amarillo();
+const Val& figVacia();
+const Val& figVacia3D();
+
 
 // ==== Printing (printing section) ====
 
