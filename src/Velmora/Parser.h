@@ -1,0 +1,90 @@
+// The parser: tokens, the grammars of program files and of command lines, source positions,
+// parse errors with their standard text, and the loading of a program with every file it
+// includes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "Velmora/Core.h"
+
+namespace velmora {
+
+// ---------------------------------------------------------------------------------------------
+// Parse errors
+// ---------------------------------------------------------------------------------------------
+
+// Kinds in their display order.
+enum class ParseItemKind : std::uint8_t { SysUnExpect, UnExpect, Expect, Message };
+
+struct ParseItem {
+  ParseItemKind kind;
+  std::string text; // UTF-8; may be empty (the end of the input, a hidden label)
+};
+
+// A position and the items gathered there, in the order the parser merged them.
+struct ParseError {
+  SourcePos pos;
+  std::vector<ParseItem> items;
+};
+
+// The error with items wins over one without; otherwise the later position wins, and at the
+// same position the items of first come before those of second.
+[[nodiscard]] ParseError mergeParseError(const ParseError& first, const ParseError& second);
+
+// The standard text: the position part, ":" and the unexpected/expecting/message lines, each
+// after a line feed; no line feed at the end.
+[[nodiscard]] std::string showParseError(const ParseError& e);
+
+// ---------------------------------------------------------------------------------------------
+// Quoted forms (parse-error items, name lists of error texts, graph lines)
+// ---------------------------------------------------------------------------------------------
+
+// A text in double quotes with backslash escapes; code points above U+007F as decimal escapes,
+// with "\&" where the next character would otherwise extend the escape. The argument is UTF-8.
+[[nodiscard]] std::string quoteText(std::string_view utf8);
+// A single character in single quotes, with the same escapes.
+[[nodiscard]] std::string quoteChar(char32_t c);
+
+// ---------------------------------------------------------------------------------------------
+// Parsing
+// ---------------------------------------------------------------------------------------------
+
+template <class T> using ParseResult = std::variant<ParseError, T>;
+
+// Parsing recurses once per nested parenthesis, sequence literal, conjunction list, guarded
+// alternative and right-associative operator. Deeper input fails with a parse error saying the
+// expression is nested too deeply instead of overflowing the stack. The value fits the command
+// thread's stack (commandStackBytes) with room to spare, also in sanitizer builds.
+inline constexpr int maxParseNesting = 250000;
+
+// One command line, as typed (UTF-8, no line end), with the source name "". No blank is skipped
+// before the command; the whole line must be used up. Must run on the command thread when the
+// line may nest deeply (runOnLargeStack).
+[[nodiscard]] ParseResult<Interp> parseInterp(std::string_view line);
+
+// One program file's elements, each list in source order.
+struct ProgramFile {
+  std::vector<CDef> sets;
+  std::vector<FDef> funs;
+  std::vector<std::string> includes;
+};
+
+// The text of one program file (UTF-8, already decoded), with the given source name.
+[[nodiscard]] ParseResult<ProgramFile> parseProgram(const std::string& sourceName,
+                                                    std::string_view text);
+
+// The loader: reads searchPath + name + ".vl" for each pending name, breadth first, following
+// include lines; a name met a second time or a file that cannot be opened, read or decoded in
+// the locale's encoding fails the whole load. The front end calls it with one name and the
+// search path.
+[[nodiscard]] ParseResult<Program> parseFiles(std::vector<std::string> pending,
+                                              const std::string& searchPath,
+                                              std::vector<CDef> sets = {},
+                                              std::vector<FDef> funs = {},
+                                              std::vector<std::string> loaded = {});
+
+} // namespace velmora
