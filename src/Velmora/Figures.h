@@ -180,4 +180,64 @@ int fig3DCompare(const Fig3D& a, const Fig3D& b);
 
 // ---- Flattening and drawing objects (declared by the figures implementation below) ----
 
+// A primitive leaf with every transformation above it applied: Line ends and Poly vertices are
+// absolute and already transformed; Circle, Rect and Text keep their shape and carry their
+// placement in the position and their turn in the rotation, the raw sum of the angles.
+struct PlacedFig {
+  Fig primitive; // always a Line, Circle, Rect, Poly or Text
+  Point position;
+  double rotation;
+  Color colour;
+  Point pivot; // the centre of an enclosing Scale or Rotate; never written
+};
+
+inline constexpr Point3 p3D0{0.0, 0.0, 0.0};
+
+struct PlacedFig3D {
+  Fig3D primitive; // always a Line3D, Sphere, Cylinder, Cube or Ring
+  Point3 position;
+  Point3 rotation; // degrees about x, y and z, summed, never reduced
+  Color colour;
+  Point3 pivot;
+};
+
+// The placed primitives of a figure, leaves from left to right. Iterative: the figure may nest
+// a million levels.
+std::vector<PlacedFig> processFig(const Fig& figure);
+std::vector<PlacedFig3D> processFig3D(const Fig3D& figure);
+
+// The single transformations of one placed primitive, as the flattening applies them.
+PlacedFig moveFig(Point vector, const PlacedFig& placed);
+PlacedFig scaleFig(double factor, const PlacedFig& placed);
+PlacedFig rotateFig(double angle, const PlacedFig& placed);
+// q turned about pivot by angle degrees (clockwise with the y axis up).
+Point rotatePivot(Point pivot, double angle, Point q);
+
+PlacedFig3D moveFig3D(Point3 vector, const PlacedFig3D& placed);
+PlacedFig3D scaleFig3D(double factor, const PlacedFig3D& placed);
+PlacedFig3D rotateFig3D(Point3 angles, const PlacedFig3D& placed);
+// q turned about pivot by the angles about z, then y, then x.
+Point3 rotatePivot3D(Point3 pivot, Point3 angles, Point3 q);
+
+// The shortest digits strictly inside the rounding interval of x, in fixed notation for
+// 0.1 <= |x| < 1e7 and for zero, in exponent notation otherwise ("1.0e7", "5.0e-2").
+std::string showReal(double x);
+// text (UTF-8) between double quotes, every code outside 32..126 escaped.
+std::string showQuoted(std::string_view text);
+// A named colour as its quoted name, an RGB one as "rgb(r,g,b)" with the components rounded
+// half to even and written in full.
+std::string showColor(const Color& colour);
+
+// One whole drawing object around a kind-specific body (which starts with the quoted kind).
+std::string plotFigPrime(std::string_view body, const Color& colour, double rotation);
+std::string plotFigPrime(std::string_view body, const Color& colour, Point3 rotation);
+// The drawing object of one placed primitive.
+std::string plotFig(const PlacedFig& placed);
+std::string plotFig3D(const PlacedFig3D& placed);
+
+// The drawing objects of every placed primitive of a figure, joined by "," with no brackets;
+// the empty text when the figure has no primitive.
+std::string showFig(const Fig& figure);
+std::string showFig3D(const Fig3D& figure);
+
 } // namespace velmora
