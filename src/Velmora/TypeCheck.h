@@ -109,13 +109,6 @@ private:
 // Context and environment
 // ---------------------------------------------------------------------------------------------
 
-// Rows of the built-in tables of Core, which never change during a run: the environment only
-// refers to them.
-using BuiltinFn = Val (*)(const Val&);
-using BuiltinOp = Val (*)(const Val&, const Val&);
-using StdFTable = std::vector<std::pair<std::string, BuiltinFn>>;
-using StdOpTable = std::vector<std::pair<std::string, BuiltinOp>>;
-
 // A function type: domain and codomain.
 struct FunTy {
   Ty domain;
@@ -129,11 +122,12 @@ struct UserFun {
 };
 
 struct Env {
-  int envC = 0;                     // nesting depth of the applications in progress
-  Assoc<Val> envV;                  // at the prompt: ascending names, one entry each
-  const StdFTable* envF = nullptr;  // always the built-in functions
-  const StdOpTable* envO = nullptr; // always the operators
-  Table<UserFun> funs;              // program order
+  int envC = 0;    // nesting depth of the applications in progress
+  Assoc<Val> envV; // at the prompt: ascending names, one entry each
+  // The built-in tables never change during a run: the environment only refers to them.
+  const std::vector<StdFun>* envF = nullptr; // always stdF()
+  const std::vector<StdOp>* envO = nullptr;  // always stdOp()
+  Table<UserFun> funs;                       // program order
 };
 
 struct FileInfo {

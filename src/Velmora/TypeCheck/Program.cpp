@@ -1,0 +1,98 @@
+#include <algorithm>
+
+#include "Velmora/TypeCheck.h"
+
+namespace velmora {
+
+namespace {
+
+// The built-in set names that a user set may not take; Z and Fig3D are not among them.
+const char* const builtinSetNames[] = {"R", "Fig", "Color"};
+
+// Runs of equal names of two or more entries, in ascending name order (character codes), each
+// run keeping its entries in list order.
+std::vector<DupGroup> groups(std::vector<NameEntry> entries) {
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const NameEntry& a, const NameEntry& b) { return a.first < b.first; });
+  std::vector<DupGroup> out;
+  for (std::size_t i = 0; i < entries.size();) {
+    std::size_t j = i + 1;
+    while (j < entries.size() && entries[j].first == entries[i].first)
+      ++j;
+    if (j - i >= 2)
+      out.emplace_back(std::make_move_iterator(entries.begin() + i),
+                       std::make_move_iterator(entries.begin() + j));
+    i = j;
+  }
+  return out;
+}
+
+std::vector<std::optional<SourcePos>> positions(const DupGroup& g) {
+  std::vector<std::optional<SourcePos>> out;
+  out.reserve(g.size());
+  for (const NameEntry& e : g)
+    out.push_back(e.second);
+  return out;
+}
+
+} // namespace
+
+std::vector<DupGroup> getCnjDup(const std::vector<CDef>& sets) {
+  std::vector<NameEntry> entries;
+  entries.reserve(sets.size() + std::size(builtinSetNames));
+  for (const CDef& d : sets)
+    entries.emplace_back(d.name, d.ann.pos);
+  for (const char* name : builtinSetNames)
+    entries.emplace_back(name, std::nullopt);
+  return groups(std::move(entries));
+}
+
+std::vector<DupGroup> getFnDup(const std::vector<FDef>& funs, const Table<FunTy>& builtins) {
+  std::vector<NameEntry> entries;
+  entries.reserve(funs.size() + builtins.size());
+  for (const FDef& f : funs)
+    entries.emplace_back(f.name, f.ann.pos);
+  for (const auto& row : builtins.rows())
+    entries.emplace_back(row.first, std::nullopt);
+  return groups(std::move(entries));
+}
+
+CheckM<Ctx> ckProgram(const Ctx& c, const Program& p) {
+  Errors errors;
+  auto setGroups = getCnjDup(p.sets);
+  auto funGroups = getFnDup(p.funs, c.ctxPF);
+  if (!setGroups.empty() || !funGroups.empty()) {
+    for (const DupGroup& g : setGroups)
+      errors.push_back(Error{err::CnjDup{g.front().first, positions(g)}});
+    for (const DupGroup& g : funGroups)
+      errors.push_back(Error{err::FunDup{g.front().first, positions(g)}});
+    return {c, std::move(errors)};
+  }
+
+  Ctx c1 = updFns(c, p.funs).into(errors);
+  for (const CDef& d : p.sets)
+    (void)ckCDef(c1, d).into(errors);
+  std::vector<Table<UserFun>::Row> funs;
+  funs.reserve(p.funs.size());
+  for (const FDef& f : p.funs)
+    funs.push_back(initFun(ckFDef(c1, f).into(errors)));
+
+  Ctx out = std::move(c1);
+  out.ctxC = Table<TConj>(initCnjs(p.sets));
+  out.ctxE.funs = Table<UserFun>(std::move(funs));
+  return {std::move(out), std::move(errors)};
+}
+
+std::pair<Ctx, Errors> runCheck(const Program& p, const Ctx& c) {
+  Errors previous{Error{err::NoError{}}};
+  Ctx current = c;
+  for (;;) {
+    CheckM<Ctx> pass = ckProgram(current, p);
+    if (pass.errors == previous)
+      return {std::move(pass.value), std::move(pass.errors)};
+    previous = std::move(pass.errors);
+    current = std::move(pass.value);
+  }
+}
+
+} // namespace velmora

@@ -1,0 +1,239 @@
+#include "Velmora/TypeCheck.h"
+
+namespace velmora {
+
+namespace {
+
+// The comprehension sets whose base is being typed, innermost last: a name met again closes a
+// cycle. Chains of comprehension sets are short, so a linear scan serves.
+using InProgress = std::vector<const std::string*>;
+
+Ty setType(const Ctx& c, bool report, const Conj& set, Errors& errors, InProgress& open) {
+  return std::visit(
+      [&](const auto& s) -> Ty {
+        using T = std::decay_t<decltype(s)>;
+        if constexpr (std::is_same_v<T, conj::Z>) {
+          return Ty{TyZ{}};
+        } else if constexpr (std::is_same_v<T, conj::R>) {
+          return Ty{TyR{}};
+        } else if constexpr (std::is_same_v<T, conj::Fig>) {
+          return Ty{TyFig{}};
+        } else if constexpr (std::is_same_v<T, conj::Fig3D>) {
+          return Ty{TyFig3D{}};
+        } else if constexpr (std::is_same_v<T, conj::Color>) {
+          return Ty{TyColor{}};
+        } else if constexpr (std::is_same_v<T, conj::Any>) {
+          return Ty{TyAny{}};
+        } else if constexpr (std::is_same_v<T, conj::Prod>) {
+          std::vector<Ty> parts;
+          if (s.factors) {
+            parts.reserve(s.factors->size());
+            for (const Conj& f : *s.factors)
+              parts.push_back(setType(c, report, f, errors, open));
+          }
+          return Ty{TyProd{makeRc<std::vector<Ty>>(std::move(parts))}};
+        } else if constexpr (std::is_same_v<T, conj::Sec>) {
+          return Ty{TySec{makeRc<Ty>(setType(c, report, *s.element, errors, open))}};
+        } else if constexpr (std::is_same_v<T, conj::CNom>) {
+          const TConj* body = c.ctxC.find(s.name);
+          bool cycle = false;
+          for (const std::string* n : open)
+            cycle = cycle || *n == s.name;
+          if (!body || cycle) {
+            if (report)
+              errors.push_back(Error{err::ConjNoDef{s.pos, s.name}});
+            return Ty{TyAny{}};
+          }
+          if (const auto* e = std::get_if<Enum>(&body->v))
+            return Ty{TyEnum{s.name, makeRc<std::vector<std::string>>(e->elements)}};
+          const Comp& comp = std::get<Comp>(body->v);
+          open.push_back(&s.name);
+          Ty base = setType(c, report, comp.base, errors, open);
+          open.pop_back();
+          auto pairs = std::make_shared<std::vector<std::pair<std::string, Cond>>>();
+          pairs->emplace_back(comp.var, comp.cond);
+          if (const auto* inner = std::get_if<TyComp>(&base.v)) {
+            pairs->insert(pairs->end(), inner->conditions->begin(), inner->conditions->end());
+            return Ty{TyComp{s.name, inner->base, Rc<decltype(pairs)::element_type>(pairs)}};
+          }
+          return Ty{TyComp{s.name, makeRc<Ty>(std::move(base)),
+                           Rc<decltype(pairs)::element_type>(pairs)}};
+        } else {
+          static_assert(sizeof(T) == 0, "every set expression has a type");
+        }
+      },
+      set.v);
+}
+
+bool isIntegral(double d) {
+  return d == roundHalfEven(d);
+}
+
+template <class T> const T* as(const Ty& t) {
+  return std::get_if<T>(&t.v);
+}
+
+} // namespace
+
+CheckM<Ty> cnjToTy(const Ctx& c, bool report, const Conj& set) {
+  Errors errors;
+  InProgress open;
+  Ty t = setType(c, report, set, errors, open);
+  return {std::move(t), std::move(errors)};
+}
+
+CheckM<std::pair<std::string, FunTy>> funTy(const Ctx& c, const FDef& f) {
+  Errors errors;
+  Ty dom = cnjToTy(c, false, f.sig.domain).into(errors);
+  Ty cod = cnjToTy(c, false, f.sig.codomain).into(errors);
+  return {{f.name, FunTy{std::move(dom), std::move(cod)}}, std::move(errors)};
+}
+
+CheckM<Ctx> updFns(const Ctx& c, const std::vector<FDef>& funs) {
+  Errors errors;
+  std::vector<Table<FunTy>::Row> rows;
+  rows.reserve(funs.size());
+  for (const FDef& f : funs)
+    rows.push_back(funTy(c, f).into(errors));
+  Ctx out = c;
+  out.ctxF = Table<FunTy>(std::move(rows));
+  return {std::move(out), std::move(errors)};
+}
+
+std::optional<Ty> lookupEnum(std::string_view element, const Table<TConj>& sets) {
+  for (const auto& [name, body] : sets.rows())
+    if (const auto* e = std::get_if<Enum>(&body.v))
+      for (const std::string& el : e->elements)
+        if (el == element)
+          return Ty{TyEnum{name, makeRc<std::vector<std::string>>(e->elements)}};
+  return std::nullopt;
+}
+
+CheckM<Ty> tyVal(const Ctx& c, const Val& v, const Ann& ann) {
+  Errors errors;
+  Ty t = std::visit(
+      [&](const auto& x) -> Ty {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, VR>) {
+          return isIntegral(x.number) ? Ty{TyZ{}} : Ty{TyR{}};
+        } else if constexpr (std::is_same_v<T, VEnum>) {
+          static const std::string none;
+          const std::string& name = x.name ? *x.name : none;
+          if (auto t = lookupEnum(name, c.ctxC))
+            return std::move(*t);
+          errors.push_back(Error{err::EnumNoConj{ann.pos, name}});
+          return Ty{TyAny{}};
+        } else if constexpr (std::is_same_v<T, VFig>) {
+          return Ty{TyFig{}};
+        } else if constexpr (std::is_same_v<T, VFig3D>) {
+          return Ty{TyFig3D{}};
+        } else if constexpr (std::is_same_v<T, VColor>) {
+          return Ty{TyColor{}};
+        } else if constexpr (std::is_same_v<T, VSec>) {
+          Conj any{conj::Any{}};
+          const Conj& set = x.set ? *x.set : any;
+          return Ty{TySec{makeRc<Ty>(cnjToTy(c, true, set).into(errors))}};
+        } else if constexpr (std::is_same_v<T, VProd>) {
+          std::vector<Ty> parts;
+          if (x.components) {
+            parts.reserve(x.components->components.size());
+            for (const Val& part : x.components->components)
+              parts.push_back(tyVal(c, part, ann).into(errors));
+          }
+          return Ty{TyProd{makeRc<std::vector<Ty>>(std::move(parts))}};
+        } else {
+          static_assert(sizeof(T) == 0, "every value has a type");
+        }
+      },
+      v.v);
+  return {std::move(t), std::move(errors)};
+}
+
+namespace {
+
+// The last rule: a comprehension set takes what fits its base, anything else only itself.
+std::optional<Ty> fitsGeneral(const Ty& found, const Ty& expected) {
+  if (const auto* e = as<TyComp>(expected)) {
+    if (fits(found, *e->base))
+      return expected;
+    return std::nullopt;
+  }
+  if (found == expected)
+    return expected;
+  return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Ty> fits(const Ty& found, const Ty& expected) {
+  if (as<TyZ>(found) && as<TyR>(expected))
+    return Ty{TyR{}};
+  if (as<TyR>(found) && as<TyZ>(expected))
+    return Ty{TyR{}};
+  if (as<TyAny>(found))
+    return expected;
+  if (as<TyAny>(expected))
+    return found;
+  if (as<TyEnum>(found)) {
+    if (as<TyAnyEnum>(expected))
+      return found;
+    return fitsGeneral(found, expected);
+  }
+  if (const auto* f = as<TyProd>(found)) {
+    if (as<TyAnyProd>(expected))
+      return found;
+    if (const auto* e = as<TyProd>(expected)) {
+      const std::size_t n = std::min(f->components->size(), e->components->size());
+      std::vector<Ty> parts;
+      parts.reserve(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        auto part = fits((*f->components)[i], (*e->components)[i]);
+        if (!part)
+          return std::nullopt;
+        parts.push_back(std::move(*part));
+      }
+      return Ty{TyProd{makeRc<std::vector<Ty>>(std::move(parts))}};
+    }
+    return fitsGeneral(found, expected);
+  }
+  if (const auto* f = as<TySec>(found)) {
+    if (const auto* e = as<TySec>(expected)) {
+      if (auto el = fits(*f->element, *e->element))
+        return Ty{TySec{makeRc<Ty>(std::move(*el))}};
+      return std::nullopt;
+    }
+    return fitsGeneral(found, expected);
+  }
+  if (const auto* f = as<TyComp>(found)) {
+    if (const auto* e = as<TyComp>(expected)) {
+      if (found == expected || fits(*f->base, *e->base))
+        return expected;
+      return std::nullopt;
+    }
+    if (fits(*f->base, expected))
+      return expected;
+    return std::nullopt;
+  }
+  if (as<TyAnyEnum>(found) && as<TyEnum>(expected))
+    return expected;
+  if (as<TyAnyProd>(found) && as<TyProd>(expected))
+    return expected;
+  return fitsGeneral(found, expected);
+}
+
+std::optional<Ty> anyFits(const Ty& found, const std::vector<Ty>& expectedTypes) {
+  for (const Ty& t : expectedTypes)
+    if (auto r = fits(found, t))
+      return r;
+  return std::nullopt;
+}
+
+CheckM<Ty> expected(const Ann& ann, const std::vector<Ty>& expectedTypes, const Ty& found) {
+  if (auto r = anyFits(found, expectedTypes))
+    return {std::move(*r), {}};
+  Errors errors;
+  errors.push_back(Error{err::Expected{ann.pos, expectedTypes, found}});
+  return {Ty{TyAny{}}, std::move(errors)};
+}
+
+} // namespace velmora
