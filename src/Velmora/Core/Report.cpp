@@ -1,0 +1,51 @@
+// The internal-error report, and the one routine through which a built-in handed a value outside
+// its domain ends the run.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "Velmora/Core.h"
+#include "Velmora/Core/Internal.h"
+#include "Velmora/Translate.h"
+
+namespace velmora {
+
+namespace {
+
+// The part of argument zero after its last "/", as glibc keeps it; it needs no access to main's
+// arguments.
+std::string_view programName() {
+  return program_invocation_short_name;
+}
+
+[[noreturn]] void endRun(const std::string& message, std::string_view trailer) {
+  std::cout.flush();
+  std::fflush(stdout);
+  std::string text;
+  text.append(programName()).append(": ").append(message).append("\n");
+  if (!trailer.empty())
+    text.append(trailer).append("\n");
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+  std::exit(1);
+}
+
+} // namespace
+
+void brainExploded(std::string_view code) {
+  std::string message = translate("Brain exploded!");
+  message.append("\n").append(translate("Please report this error with code")).append(": ");
+  message.append(code);
+  // Every report names the same place, whichever subsystem raised it.
+  endRun(message, "  raised at src/Velmora/Core, line 108, column 22, in module Velmora.Core");
+}
+
+void builtinOutsideDomain(std::string_view site, std::string_view operation) {
+  std::string message(site);
+  message.append("|function ").append(operation).append(": argument outside its domain");
+  endRun(message, "");
+}
+
+} // namespace velmora
