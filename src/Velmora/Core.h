@@ -490,4 +490,27 @@ const Val& figVacia3D();
 
 // ==== Printing (printing section) ====
 
+// The texts the user reads. None fails and none takes precedence into account: parentheses
+// appear only where a form writes them, so some nested trees print ambiguously, by design.
+// Annotations, source positions and the set of a sequence value never show.
+std::string showVal(const Val& v);
+std::string showTy(const Ty& t);
+std::string showConj(const Conj& c);   // a set expression
+std::string showTConj(const TConj& t); // the body of a set definition
+std::string showExp(const Exp& e);
+std::string showCond(const Cond& c);
+
+// The same texts appended to out, for callers that assemble longer texts.
+void appendVal(std::string& out, const Val& v);
+void appendTy(std::string& out, const Ty& t);
+void appendConj(std::string& out, const Conj& c);
+void appendTConj(std::string& out, const TConj& t);
+void appendExp(std::string& out, const Exp& e);
+void appendCond(std::string& out, const Cond& c);
+
+// A real as a value prints it: a whole number as its exact integer ("0" for -0), any other with
+// two decimals rounded from its shortest round-trip digits; "Infinity", "-Infinity", "NaN".
+std::string showValReal(double x);
+void appendValReal(std::string& out, double x);
+
 } // namespace velmora
