@@ -83,6 +83,9 @@ std::string translate(std::string_view msgid) {
   // The encoded id must outlive the decoding below: without a catalogue entry gettext returns
   // this very buffer.
   const std::string encoded = convert(c.toLocale, true, std::string(msgid));
+  // gettext maps the empty id to the catalogue's header, which is no translation of anything.
+  if (encoded.empty())
+    return std::string();
   const char* result = gettext(encoded.c_str());
   if (result == nullptr)
     return std::string(msgid);

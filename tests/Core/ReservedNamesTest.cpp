@@ -77,6 +77,7 @@ TEST(Translate, CatalogueTranslatesEntriesOnceAndPrintedWords) {
     check(msgIsNotDefined(), "no est\u00e1 definido. ");
     check(tColorGrey(), "Gray");
     check(translate("Gr\u00fc\u00dfe"), "Saludos \u2713");
+    check(translate(""), ""); // not the catalogue's header
 
     const Exp x = makeRc<ExpNode>(ExpNode{Var{"x", Ann{}}});
     const Exp zero = makeRc<ExpNode>(ExpNode{Lit{Val{VR{0}}, Ann{}}});
