@@ -1,0 +1,176 @@
+// The evaluator: the values of checked expressions, guarded bodies and conditions against an
+// environment, under the nesting limit of function applications and with the run-time checks of
+// integer and comprehension sets.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "Velmora/Core.h"
+#include "Velmora/TypeCheck.h"
+
+namespace velmora {
+
+// ---------------------------------------------------------------------------------------------
+// The evaluation computation
+// ---------------------------------------------------------------------------------------------
+
+// A step that yields no result: silently (a name missing from the environment) or with the one
+// error it reports. The error is boxed so that the results carried up a deep recursion stay small.
+struct Failure {
+  std::shared_ptr<const Error> error; // null: a silent failure
+};
+
+// The outcome of an evaluation step: a value with no error, no value and no error, or no value
+// and exactly one error. A value never travels with an error, so chaining a step after a
+// successful one simply yields the second step's outcome.
+template <class T> class [[nodiscard]] EvalM {
+public:
+  using value_type = T;
+
+  EvalM(T value) : r_(std::in_place_index<0>, std::move(value)) {}
+  EvalM(Failure failure) : r_(std::in_place_index<1>, std::move(failure)) {}
+
+  bool ok() const { return r_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+  const T& value() const& { return *std::get_if<0>(&r_); }
+  T&& value() && { return std::move(*std::get_if<0>(&r_)); }
+  // The failure of an outcome without a value.
+  const Failure& failure() const& { return *std::get_if<1>(&r_); }
+  Failure&& failure() && { return std::move(*std::get_if<1>(&r_)); }
+  // The reported error, or null for a value or a silent failure.
+  const Error* error() const { return ok() ? nullptr : failure().error.get(); }
+  // The error list of the outcome: empty or one error.
+  Errors errors() const {
+    Errors out;
+    if (const Error* e = error())
+      out.push_back(*e);
+    return out;
+  }
+
+  // The one way to chain: without a value the chain stops here with this step's failure, and
+  // next is not run; otherwise the chain yields next's outcome for the value.
+  template <class F> auto bind(F&& next) && -> std::invoke_result_t<F, T&&> {
+    if (!ok())
+      return std::move(*this).failure();
+    return std::forward<F>(next)(std::move(*this).value());
+  }
+
+private:
+  std::variant<T, Failure> r_;
+};
+
+// The step that yields no result and no error; it also follows every error report. The C
+// library's exit stays visible beside it, so calls of exit(status) in this namespace still find it.
+using std::exit;
+inline Failure exit() {
+  return Failure{};
+}
+// Reports e and fails.
+inline Failure failWith(Error e) {
+  return Failure{std::make_shared<const Error>(std::move(e))};
+}
+// The value, or a silent failure when it is absent.
+template <class T> EvalM<T> liftMaybe(std::optional<T> v) {
+  if (!v)
+    return exit();
+  return std::move(*v);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What a step reads: the environment and the variables in scope
+// ---------------------------------------------------------------------------------------------
+
+// The nesting depth at which an application is refused: up to limit - 1 applications nest.
+inline constexpr int limit = 100000;
+
+// The parameters of one application in progress, in front of the bindings of its caller. They
+// live in the evaluating frame of the application, so a call neither copies its caller's
+// variables nor allocates: at depth n the chain holds the bindings of all n calls, shared.
+struct Bindings {
+  const std::string* names; // count names, in parameter order
+  std::size_t count;
+  const Val* values; // the value of each name
+  const Bindings* next;
+};
+
+// The environment as one step sees it: the shared tables of env, the nesting depth, and the
+// variables: the bindings of the calls in progress in front of env's envV, or, inside a
+// condition of a comprehension set, a single binding alone (prompt null).
+struct Scope {
+  const Env* env;
+  int depth;
+  const Bindings* bindings;
+  const Assoc<Val>* prompt; // null: no variables behind the bindings
+};
+
+// The first built-in function, and the first operator, of that name in env's tables, or null.
+const StdFun* lookupBuiltin(const Env& env, std::string_view name);
+const StdOp* lookupOperator(const Env& env, std::string_view symbol);
+
+// The scope of env itself: its depth and its variables.
+inline Scope scopeOf(const Env& env) {
+  return Scope{&env, env.envC, nullptr, &env.envV};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Expressions
+// ---------------------------------------------------------------------------------------------
+
+// The normalised value of a literal: a translated colour word or empty-figure word written as an
+// element stands for that colour or empty figure; every other value, tuples and sequences too,
+// is returned unchanged.
+Val evalVal(const Val& v);
+
+EvalM<Val> evalExp(const Exp& e, const Scope& s);
+EvalM<Val> evalExp(const Exp& e, const Env& env);
+EvalM<std::vector<Val>> evalExpL(const std::vector<Exp>& es, const Scope& s);
+EvalM<std::vector<Val>> evalExpL(const std::vector<Exp>& es, const Env& env);
+// evalExp against env, as the optional value and the list of errors (empty or one).
+std::pair<std::optional<Val>, Errors> runEval(const Exp& e, const Env& env);
+
+// Runs step one application deeper: step receives the raised depth, unless that depth reaches
+// limit, which refuses the application with EvalLimit at ann's position.
+template <class F> auto tick(const Ann& ann, int depth, F&& step) -> std::invoke_result_t<F, int> {
+  const int deeper = depth + 1;
+  if (deeper == limit)
+    return failWith(Error{err::EvalLimit{ann.pos}});
+  return std::forward<F>(step)(deeper);
+}
+
+// The bindings of parameters to an argument: one parameter takes the whole value, none or
+// several take the components of a tuple, which must have as many components as there are
+// parameters (ProdLength at pos otherwise). The names and values must outlive the bindings.
+EvalM<Bindings> bindParams(const std::vector<std::string>& params, const Val& arg,
+                           const Bindings* next, const SourcePos& pos);
+
+// ---------------------------------------------------------------------------------------------
+// Guarded bodies, conditions and run-time set checks
+// ---------------------------------------------------------------------------------------------
+
+using CondPairs = std::vector<std::pair<std::string, Cond>>;
+
+// The value of the first alternative whose guard holds, or of the final expression.
+EvalM<Val> evalExpG(const ExpG& g, const Scope& s);
+EvalM<Val> evalExpG(const ExpG& g, const Env& env);
+// A conjunction evaluates every member, even after a false one.
+EvalM<bool> evalCond(const Cond& c, const Scope& s);
+EvalM<bool> evalCond(const Cond& c, const Env& env);
+// The pairs whose condition is false for v, each evaluated with v bound to its variable and no
+// other variable visible.
+EvalM<CondPairs> checkConds(const Val& v, const CondPairs& pairs, const Scope& s);
+EvalM<CondPairs> checkConds(const Val& v, const CondPairs& pairs, const Env& env);
+// v when it belongs to the integer or comprehension set of ann's type (every other type passes),
+// otherwise Expected or NoCond at ann's position.
+EvalM<Val> dynCheck(const Val& v, const Ann& ann, const Scope& s);
+EvalM<Val> dynCheck(const Val& v, const Ann& ann, const Env& env);
+
+} // namespace velmora

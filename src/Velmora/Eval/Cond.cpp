@@ -1,0 +1,130 @@
+// Guarded bodies, conditions, and the run-time checks of integer and comprehension sets.
+
+#include "Velmora/Eval.h"
+
+#include "Velmora/ReservedNames.h"
+
+namespace velmora {
+namespace {
+
+// The relation between two values as its operator names it.
+bool relates(const Val& a, std::string_view rel, const Val& b) {
+  if (rel == "/=")
+    return !(a == b);
+  if (rel == "==")
+    return a == b;
+  if (rel == ">")
+    return valCompare(a, b) > 0;
+  if (rel == "<")
+    return valCompare(a, b) < 0;
+  if (rel == "<=")
+    return valCompare(a, b) <= 0;
+  if (rel == ">=")
+    return valCompare(a, b) >= 0;
+  brainExploded("src/Velmora/Eval:(33,32)-(39,66)|case");
+}
+
+EvalM<bool> evalRel(const Rel& r, const Scope& s) {
+  return evalExp(r.left, s).bind([&](Val a) {
+    return evalExp(r.right, s).bind([&](Val b) -> EvalM<bool> { return relates(a, r.rel, b); });
+  });
+}
+
+EvalM<bool> evalPred(const Pred& p, const Scope& s) {
+  if (p.name != stdFunctionNameIsEmpty())
+    return false;
+  return evalExp(p.arg, s).bind([](Val v) -> EvalM<bool> { return esVacia(v); });
+}
+
+// Every member is evaluated, a false one included; only a failure stops the members after it.
+EvalM<bool> evalAnd(const And& a, const Scope& s) {
+  bool all = true;
+  for (const Cond& c : a.members) {
+    EvalM<bool> r = evalCond(c, s);
+    if (!r)
+      return std::move(r).failure();
+    all = all && r.value();
+  }
+  return all;
+}
+
+} // namespace
+
+// A chain of alternatives can be as long as a program is; it is walked, not recursed.
+EvalM<Val> evalExpG(const ExpG& g, const Scope& s) {
+  for (const ExpGNode* node = g.get();;) {
+    if (const Else* e = std::get_if<Else>(&node->v))
+      return evalExp(e->value, s);
+    const ExpSi& alt = std::get<ExpSi>(node->v);
+    EvalM<bool> guard = evalCond(alt.guard, s);
+    if (!guard)
+      return std::move(guard).failure();
+    if (guard.value())
+      return evalExp(alt.value, s);
+    node = alt.rest.get();
+  }
+}
+
+EvalM<Val> evalExpG(const ExpG& g, const Env& env) {
+  return evalExpG(g, scopeOf(env));
+}
+
+EvalM<bool> evalCond(const Cond& c, const Scope& s) {
+  if (const Rel* r = std::get_if<Rel>(&c->v))
+    return evalRel(*r, s);
+  if (const Pred* p = std::get_if<Pred>(&c->v))
+    return evalPred(*p, s);
+  return evalAnd(std::get<And>(c->v), s);
+}
+
+EvalM<bool> evalCond(const Cond& c, const Env& env) {
+  return evalCond(c, scopeOf(env));
+}
+
+EvalM<CondPairs> checkConds(const Val& v, const CondPairs& pairs, const Scope& s) {
+  CondPairs falsePairs;
+  for (const auto& pair : pairs) {
+    const Bindings only{&pair.first, 1, &v, nullptr};
+    EvalM<bool> r = evalCond(pair.second, Scope{s.env, s.depth, &only, nullptr});
+    if (!r)
+      return std::move(r).failure();
+    if (!r.value())
+      falsePairs.push_back(pair);
+  }
+  return falsePairs;
+}
+
+EvalM<CondPairs> checkConds(const Val& v, const CondPairs& pairs, const Env& env) {
+  return checkConds(v, pairs, scopeOf(env));
+}
+
+EvalM<Val> dynCheck(const Val& v, const Ann& ann, const Scope& s) {
+  if (std::holds_alternative<TyZ>(ann.typ.v)) {
+    const VR* r = std::get_if<VR>(&v.v);
+    if (!r) { // a non-number here ends the run as the rounding does
+      (void)builtins::red(v);
+      brainExploded("EVAL1.");
+    }
+    // Unfloored: a whole number whose hundredfold is inexact (1e21) is still an integer.
+    if (r->number == roundHalfEven(r->number))
+      return v;
+    return failWith(Error{err::Expected{ann.pos, {Ty{TyZ{}}}, Ty{TyR{}}}});
+  }
+  if (const TyComp* comp = std::get_if<TyComp>(&ann.typ.v)) {
+    static const CondPairs noPairs;
+    const CondPairs& pairs = comp->conditions ? *comp->conditions : noPairs;
+    return checkConds(v, pairs, s).bind([&](CondPairs falsePairs) -> EvalM<Val> {
+      if (falsePairs.empty())
+        return v;
+      return failWith(
+          Error{err::NoCond{ann.pos, v, comp->name, makeRc<CondPairs>(std::move(falsePairs))}});
+    });
+  }
+  return v;
+}
+
+EvalM<Val> dynCheck(const Val& v, const Ann& ann, const Env& env) {
+  return dynCheck(v, ann, scopeOf(env));
+}
+
+} // namespace velmora

@@ -1,0 +1,227 @@
+// Expressions: literals, variables, operators, applications and tuples, under the nesting limit.
+
+#include "Velmora/Eval.h"
+
+#include <string_view>
+#include <unordered_map>
+
+#include "Velmora/ReservedNames.h"
+
+namespace velmora {
+namespace {
+
+template <class... F> struct Overloaded : F... { using F::operator()...; };
+template <class... F> Overloaded(F...) -> Overloaded<F...>;
+
+const Val* lookupVar(const Scope& s, std::string_view name) {
+  for (const Bindings* b = s.bindings; b; b = b->next)
+    for (std::size_t i = 0; i < b->count; ++i)
+      if (b->names[i] == name)
+        return &b->values[i];
+  return s.prompt ? assocFind(*s.prompt, name) : nullptr;
+}
+
+// A built-in's failure becomes the error of the node that applied it; a projection outside its
+// tuple is reported at the index.
+EvalM<Val> fromBuiltin(BuiltinResult r, const SourcePos& at, const SourcePos& indexAt) {
+  if (r.ok())
+    return std::move(r).value();
+  return std::visit(
+      Overloaded{
+          [&](const failure::NegativeExponent&) { return failWith(Error{err::NegExp{at}}); },
+          [&](const failure::EndlessSequence&) { return failWith(Error{err::EndlessSec{at}}); },
+          [&](const failure::TupleLength& f) {
+            return failWith(Error{
+                err::ProdLength{at, static_cast<int>(f.expected), static_cast<int>(f.found)}});
+          },
+          [&](const failure::IndexOutOfRange&) {
+            return failWith(Error{err::OutOfRange{indexAt}});
+          },
+      },
+      r.failure());
+}
+
+bool isZero(const Val& v) {
+  const VR* r = std::get_if<VR>(&v.v);
+  return r && r->number == 0.0; // -0.0 too
+}
+
+EvalM<Val> evalLit(const Lit& l, const Scope& s) {
+  return dynCheck(evalVal(l.value), l.ann, s);
+}
+
+EvalM<Val> evalVar(const Var& x, const Scope& s) {
+  const Val* v = lookupVar(s, x.name);
+  if (!v)
+    return exit();
+  return dynCheck(*v, x.ann, s);
+}
+
+EvalM<Val> evalOpInf(const OpInf& o, const Scope& s) {
+  const StdOp* op = lookupOperator(*s.env, o.op);
+  if (!op)
+    return exit();
+  return evalExp(o.left, s).bind([&](Val a) {
+    return evalExp(o.right, s).bind([&](Val b) -> EvalM<Val> {
+      if (o.op == "/" && isZero(b))
+        return failWith(Error{err::DivZero{o.ann.pos}});
+      return fromBuiltin(op->impl(a, b), o.ann.pos, o.right->ann().pos).bind([&](Val r) {
+        return dynCheck(r, o.ann, s);
+      });
+    });
+  });
+}
+
+EvalM<Val> evalOpPre(const OpPre& o, const Scope& s) {
+  const StdFun* fn = lookupBuiltin(*s.env, o.op);
+  if (!fn)
+    return exit();
+  return evalExp(o.operand, s).bind([&](Val a) {
+    return fromBuiltin(fn->impl(a), o.ann.pos, o.ann.pos).bind([&](Val r) {
+      return dynCheck(r, o.ann, s);
+    });
+  });
+}
+
+// The application itself, one level deeper than its caller (inner holds the raised depth).
+EvalM<Val> apply(const Ap& ap, const Scope& inner) {
+  if (const StdFun* fn = lookupBuiltin(*inner.env, ap.fn)) {
+    return evalExp(ap.arg, inner).bind([&](Val a) -> EvalM<Val> {
+      if ((ap.fn == stdFunctionNameFirst() || ap.fn == stdFunctionNameRest()) && esVacia(a))
+        return failWith(Error{err::EmptySec{ap.ann.pos, ap.fn}});
+      return fromBuiltin(fn->impl(a), ap.ann.pos, ap.ann.pos);
+    });
+  }
+  const UserFun* f = inner.env->funs.find(ap.fn);
+  if (!f)
+    return exit();
+  return evalExp(ap.arg, inner).bind([&](Val a) {
+    return bindParams(f->params, a, inner.bindings, ap.ann.pos).bind([&](Bindings b) {
+      return evalExpG(f->body, Scope{inner.env, inner.depth, &b, inner.prompt});
+    });
+  });
+}
+
+EvalM<Val> evalAp(const Ap& ap, const Scope& s) {
+  return tick(ap.ann, s.depth, [&](int depth) {
+    const Scope inner{s.env, depth, s.bindings, s.prompt};
+    return apply(ap, inner).bind([&](Val v) { return dynCheck(v, ap.ann, inner); });
+  });
+}
+
+EvalM<Val> evalEProd(const EProd& p, const Scope& s) {
+  return evalExpL(p.components, s).bind([&](std::vector<Val> vs) {
+    return dynCheck(mkVProd(std::move(vs)), p.ann, s);
+  });
+}
+
+} // namespace
+
+// The built-in functions are searched on every application and prefix operation. The table of a
+// run never changes, so the first row of every name is indexed once; any other table is searched
+// front to back.
+const StdFun* lookupBuiltin(const Env& env, std::string_view name) {
+  if (!env.envF)
+    return nullptr;
+  struct Index {
+    const std::vector<StdFun>* table;
+    std::unordered_map<std::string_view, std::size_t> first;
+  };
+  static const Index index = [] {
+    Index ix{&stdF(), {}};
+    for (std::size_t i = 0; i < ix.table->size(); ++i)
+      ix.first.try_emplace((*ix.table)[i].name, i);
+    return ix;
+  }();
+  if (env.envF == index.table) {
+    auto it = index.first.find(name);
+    return it == index.first.end() ? nullptr : &(*index.table)[it->second];
+  }
+  for (const StdFun& row : *env.envF)
+    if (row.name == name)
+      return &row;
+  return nullptr;
+}
+
+// Seven one-character symbols: a front-to-back search is as quick as any index.
+const StdOp* lookupOperator(const Env& env, std::string_view symbol) {
+  if (!env.envO)
+    return nullptr;
+  for (const StdOp& row : *env.envO)
+    if (row.symbol == symbol)
+      return &row;
+  return nullptr;
+}
+
+Val evalVal(const Val& v) {
+  const VEnum* e = std::get_if<VEnum>(&v.v);
+  if (!e || !e->name)
+    return v;
+  const std::string& name = *e->name;
+  for (const std::string& colour : tColor())
+    if (name == colour)
+      return toColor(name);
+  if (name == reservedNameEmptyFig())
+    return figVacia();
+  if (name == reservedNameEmptyFig3D())
+    return figVacia3D();
+  return v;
+}
+
+EvalM<Val> evalExp(const Exp& e, const Scope& s) {
+  return std::visit(Overloaded{
+                        [&](const Lit& n) { return evalLit(n, s); },
+                        [&](const Var& n) { return evalVar(n, s); },
+                        [&](const OpInf& n) { return evalOpInf(n, s); },
+                        [&](const OpPre& n) { return evalOpPre(n, s); },
+                        [&](const Ap& n) { return evalAp(n, s); },
+                        [&](const EProd& n) { return evalEProd(n, s); },
+                    },
+                    e->v);
+}
+
+EvalM<Val> evalExp(const Exp& e, const Env& env) {
+  return evalExp(e, scopeOf(env));
+}
+
+EvalM<std::vector<Val>> evalExpL(const std::vector<Exp>& es, const Scope& s) {
+  std::vector<Val> vs;
+  vs.reserve(es.size());
+  for (const Exp& e : es) {
+    EvalM<Val> r = evalExp(e, s);
+    if (!r)
+      return std::move(r).failure();
+    vs.push_back(std::move(r).value());
+  }
+  return vs;
+}
+
+EvalM<std::vector<Val>> evalExpL(const std::vector<Exp>& es, const Env& env) {
+  return evalExpL(es, scopeOf(env));
+}
+
+std::pair<std::optional<Val>, Errors> runEval(const Exp& e, const Env& env) {
+  EvalM<Val> r = evalExp(e, env);
+  if (r)
+    return {std::move(r).value(), {}};
+  return {std::nullopt, r.errors()};
+}
+
+EvalM<Bindings> bindParams(const std::vector<std::string>& params, const Val& arg,
+                           const Bindings* next, const SourcePos& pos) {
+  if (params.size() == 1)
+    return Bindings{params.data(), 1, &arg, next};
+  const VProd* prod = std::get_if<VProd>(&arg.v);
+  if (!prod)
+    brainExploded("EVAL1.");
+  static const std::vector<Val> noComponents;
+  const std::vector<Val>& comps = prod->components ? prod->components->components : noComponents;
+  if (params.empty())
+    return Bindings{nullptr, 0, nullptr, next};
+  if (comps.size() != params.size())
+    return failWith(Error{
+        err::ProdLength{pos, static_cast<int>(params.size()), static_cast<int>(comps.size())}});
+  return Bindings{params.data(), params.size(), comps.data(), next};
+}
+
+} // namespace velmora

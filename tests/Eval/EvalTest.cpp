@@ -1,0 +1,205 @@
+#include "Velmora/Eval.h"
+
+#include <gtest/gtest.h>
+
+#include "Trees.h"
+#include "Velmora/ReservedNames.h"
+
+namespace velmora {
+namespace {
+
+using namespace test;
+
+double number(const EvalM<Val>& r) {
+  EXPECT_TRUE(r.ok()) << (r.error() ? showError(*r.error()) : "silent failure");
+  if (!r.ok())
+    return -12345;
+  const VR* x = std::get_if<VR>(&r.value().v);
+  EXPECT_NE(x, nullptr);
+  return x ? x->number : -12345;
+}
+
+// The one error of a failed outcome, as the variant E.
+template <class E> const E* errorAs(const EvalM<Val>& r) {
+  EXPECT_FALSE(r.ok());
+  EXPECT_NE(r.error(), nullptr);
+  return r.error() ? std::get_if<E>(&r.error()->v) : nullptr;
+}
+
+bool silent(const EvalM<Val>& r) {
+  return !r.ok() && r.error() == nullptr;
+}
+
+template <class F> void onLargeStack(F body) {
+  ASSERT_TRUE(runOnLargeStack([&] { body(); }));
+}
+
+TEST(Eval, DivisionByZeroOnlyForADivisorEqualToZero) {
+  const Env env = envOf();
+  EvalM<Val> byZero = evalExp(inf(num(1), "/", num(0), 7), env);
+  const auto* e = errorAs<err::DivZero>(byZero);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->pos.column, 7);
+  EXPECT_NE(errorAs<err::DivZero>(evalExp(inf(num(1), "/", num(-0.0), 7), env)), nullptr);
+
+  struct Case {
+    double l;
+    std::string op;
+    double r;
+    double want;
+  };
+  for (const Case& c : {Case{0, "/", 1, 0}, Case{1, "/", 0.5, 2}, Case{3, "*", 0, 0},
+                        Case{2, "-", 0, 2}, Case{2, "^", 0, 1}})
+    EXPECT_EQ(number(evalExp(inf(num(c.l), c.op, num(c.r)), env)), c.want) << c.l << c.op << c.r;
+}
+
+TEST(Eval, FirstAndRestOfTheEmptySequenceNameTheFunction) {
+  const Env env = envOf();
+  for (const std::string& fn : {stdFunctionNameFirst(), stdFunctionNameRest()}) {
+    EvalM<Val> r = evalExp(ap(fn, lit(seq({})), 4), env);
+    const auto* e = errorAs<err::EmptySec>(r);
+    ASSERT_NE(e, nullptr) << fn;
+    EXPECT_EQ(e->fn, fn);
+    EXPECT_EQ(e->pos.column, 4);
+  }
+  EXPECT_EQ(number(evalExp(ap(stdFunctionNameFirst(), lit(seq({mkVR(5), mkVR(6)}))), env)), 5);
+  EvalM<Val> rest = evalExp(ap(stdFunctionNameRest(), lit(seq({mkVR(5), mkVR(6)}))), env);
+  ASSERT_TRUE(rest.ok());
+  EXPECT_EQ(rest.value(), seq({mkVR(6)}));
+}
+
+TEST(Eval, NestingLimitRefusesTheHundredThousandthApplicationWhereItStands) {
+  onLargeStack([] {
+    const Env env = envOf({countFun()});
+    // count(n) nests n + 1 applications.
+    EXPECT_EQ(number(evalExp(ap("count", num(limit - 2), 3), env)), limit - 2);
+    EvalM<Val> tooDeep = evalExp(ap("count", num(limit - 1), 3), env);
+    const auto* e = errorAs<err::EvalLimit>(tooDeep);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->pos.column, 20); // the innermost, recursive application
+  });
+}
+
+TEST(Eval, DepthIsNestingNotATotal) {
+  onLargeStack([] {
+    const Env env = envOf({countFun()});
+    // Two calls one after the other each start from the same depth.
+    Exp sum = inf(ap("count", num(59999)), "+", ap("count", num(59999)));
+    EXPECT_EQ(number(evalExp(sum, env)), 119998);
+    // An application inside an argument counts one deeper than the one it is handed to.
+    EXPECT_EQ(number(evalExp(ap("count", ap("count", num(limit - 3))), env)), limit - 3);
+    EXPECT_NE(errorAs<err::EvalLimit>(evalExp(ap("count", ap("count", num(limit - 2))), env)),
+              nullptr);
+    // Built-in applications tick too.
+    Env deeper = env;
+    deeper.envC = limit - 2;
+    EXPECT_TRUE(evalExp(ap(stdFunctionNameRound(), num(1)), deeper).ok());
+    EXPECT_NE(errorAs<err::EvalLimit>(
+                  evalExp(ap(stdFunctionNameRound(), ap(stdFunctionNameRound(), num(1))), deeper)),
+              nullptr);
+  });
+}
+
+TEST(Eval, TheFirstFailureStopsATupleWithItsOneError) {
+  // h would be refused at the nesting limit if it were applied.
+  const Env env = envOf({countFun()});
+  onLargeStack([&] {
+    EvalM<Val> r = evalExp(tuple({inf(num(1), "/", num(0), 2), ap("count", num(limit), 9)}), env);
+    EXPECT_NE(errorAs<err::DivZero>(r), nullptr);
+  });
+}
+
+TEST(Eval, ParametersBindTheWholeValueOrTheComponents) {
+  const Env env = envOf({
+      Fun{"whole", {"p"}, otherwise(var("p"))},
+      Fun{"diff", {"x", "y"}, otherwise(inf(var("x"), "-", var("y")))},
+      Fun{"k", {}, otherwise(num(7))},
+  });
+  EvalM<Val> whole = evalExp(ap("whole", tuple({num(3), num(4)})), env);
+  ASSERT_TRUE(whole.ok());
+  EXPECT_EQ(whole.value(), mkVProd({mkVR(3), mkVR(4)}));
+  EXPECT_EQ(number(evalExp(ap("diff", tuple({num(3), num(4)})), env)), -1);
+  EXPECT_EQ(number(evalExp(ap("k", tuple({})), env)), 7);
+}
+
+TEST(Eval, TuplesOfTheWrongLengthAreRefusedAtTheApplication) {
+  const Val three = mkVProd({mkVR(1), mkVR(2), mkVR(3)});
+  const Env env = envOf({Fun{"diff", {"x", "y"}, otherwise(inf(var("x"), "-", var("y")))}},
+                        {{"t", three}, {"x", mkVR(100)}});
+  struct Case {
+    Exp e;
+    int expected, found;
+  };
+  const std::vector<Case> cases = {
+      {ap("diff", var("t"), 5), 2, 3},                     // user function
+      {ap(stdFunctionNameRectangle(), var("t"), 5), 2, 3}, // built-in
+      {ap(stdFunctionNameMove(), tuple({ap(stdFunctionNameCircle(), num(1)), var("t")}), 5), 2,
+       3}, // a point inside the argument
+  };
+  for (const Case& c : cases) {
+    EvalM<Val> r = evalExp(c.e, env);
+    const auto* e = errorAs<err::ProdLength>(r);
+    ASSERT_NE(e, nullptr) << showExp(c.e);
+    EXPECT_EQ(e->pos.column, 5);
+    EXPECT_EQ(e->expected, c.expected);
+    EXPECT_EQ(e->found, c.found);
+  }
+}
+
+TEST(Eval, PartialOperationsReportInsteadOfEndingTheRun) {
+  const Env env = envOf();
+  const Exp t = tuple({num(10), num(20), num(30)});
+  EXPECT_EQ(number(evalExp(inf(t, "!", num(2.5)), env)), 20);
+  for (double index : {3.5, 0.5}) {
+    const auto* e = errorAs<err::OutOfRange>(evalExp(inf(t, "!", num(index, 8), 6), env));
+    ASSERT_NE(e, nullptr) << index;
+    EXPECT_EQ(e->pos.column, 8); // at the index
+  }
+  const auto* neg = errorAs<err::NegExp>(evalExp(inf(num(2), "^", num(-1.5), 4), env));
+  ASSERT_NE(neg, nullptr);
+  EXPECT_EQ(neg->pos.column, 4);
+  EXPECT_EQ(number(evalExp(inf(num(2), "^", num(-0.5)), env)), 1);
+
+  const auto range = [](double a, double b, double c) {
+    return ap(stdFunctionNameRange(), tuple({num(a), num(b), num(c)}), 3);
+  };
+  const auto* endless = errorAs<err::EndlessSec>(evalExp(range(1, 5, 0), env));
+  ASSERT_NE(endless, nullptr);
+  EXPECT_EQ(endless->pos.column, 3);
+  EvalM<Val> empty = evalExp(range(5, 1, 0), env);
+  ASSERT_TRUE(empty.ok());
+  EXPECT_TRUE(esVacia(empty.value()));
+}
+
+TEST(Eval, LiteralColourAndEmptyFigureWordsAreNormalised) {
+  EXPECT_EQ(evalVal(mkVEnum(tColorRed())), rojo());
+  EXPECT_EQ(evalVal(mkVEnum(reservedNameEmptyFig())), figVacia());
+  EXPECT_EQ(evalVal(mkVEnum(reservedNameEmptyFig3D())), figVacia3D());
+  const Val kept = mkVProd({mkVEnum(tColorRed())});
+  EXPECT_EQ(evalVal(kept), kept);
+  EXPECT_EQ(evalVal(mkVEnum("Monday")), mkVEnum("Monday"));
+}
+
+TEST(Eval, NamesMissingFromTheEnvironmentFailSilently) {
+  const Env env = envOf();
+  EXPECT_TRUE(silent(evalExp(var("nowhere"), env)));
+  EXPECT_TRUE(silent(evalExp(inf(num(1), "%", num(2)), env)));
+  EXPECT_TRUE(silent(evalExp(pre("~", num(2)), env)));
+  // The argument of an unknown function is not evaluated.
+  EXPECT_TRUE(silent(evalExp(ap("nowhere", inf(num(1), "/", num(0))), env)));
+  const auto [value, errors] = runEval(var("nowhere"), env);
+  EXPECT_FALSE(value);
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(number(evalExp(pre("-", num(1.234)), env)), -1.24);
+}
+
+TEST(Eval, BodiesSeeTheirParametersInFrontOfTheCallersVariables) {
+  // Variables assigned at the prompt stay visible behind the parameters, which hide them.
+  const Env env = envOf({Fun{"f", {"x"}, otherwise(inf(var("x"), "+", var("y")))}},
+                        {{"x", mkVR(100)}, {"y", mkVR(5)}});
+  EXPECT_EQ(number(evalExp(ap("f", num(1)), env)), 6);
+  EXPECT_EQ(number(evalExp(var("x"), env)), 100);
+}
+
+} // namespace
+} // namespace velmora
