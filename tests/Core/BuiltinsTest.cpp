@@ -282,16 +282,17 @@ TEST_F(BuiltinsDeathTest, ArgumentsOutsideTheDomainEndTheRun) {
   };
   const Case cases[] = {
       {"round", mkVEnum("A"), "src/Velmora/Core:231:1-39\\|function red"},
-      {"rect", num(1), "\\|function rect"},
-      {"rect", tup({num(1), mkVEnum("A")}), "\\|function rect"},
-      {"poli", seqOf({num(1)}), "\\|function untag"},
-      {"first", seqOf({}), "\\|function primero"},
-      {"color", tup({mkVFig(emptyFig()), num(1)}), "\\|function color"},
+      {"rect", num(1), "src/Velmora/Core/[^\n]*\\|function rect"},
+      {"rect", tup({num(1), mkVEnum("A")}), "src/Velmora/Core/[^\n]*\\|function rect"},
+      {"poli", seqOf({num(1)}), "src/Velmora/Core/[^\n]*\\|function untag"},
+      {"first", seqOf({}), "src/Velmora/Core/[^\n]*\\|function primero"},
+      {"color", tup({mkVFig(emptyFig()), num(1)}), "src/Velmora/Core/[^\n]*\\|function color"},
   };
   for (const Case& c : cases)
     EXPECT_EXIT((void)call(c.name, c.arg), ::testing::ExitedWithCode(1),
-                std::string("^test_core: [^\n]*") + c.report);
-  EXPECT_EXIT(toColor("Purple"), ::testing::ExitedWithCode(1), "\\|function toColor");
+                std::string("^test_core: Brain exploded!\n") + c.report + "\n$");
+  EXPECT_EXIT(toColor("Purple"), ::testing::ExitedWithCode(1),
+              "src/Velmora/Core/[^\n]*\\|function toColor");
 }
 
 } // namespace

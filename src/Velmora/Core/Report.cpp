@@ -43,8 +43,10 @@ void brainExploded(std::string_view code) {
 }
 
 void builtinOutsideDomain(std::string_view site, std::string_view operation) {
-  std::string message(site);
-  message.append("|function ").append(operation).append(": argument outside its domain");
+  // The location text is fixed, like the location of every report; only the sentence is
+  // translated.
+  std::string message = translate("Brain exploded!");
+  message.append("\n").append(site).append("|function ").append(operation);
   endRun(message, "");
 }
 
