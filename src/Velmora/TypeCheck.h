@@ -57,6 +57,25 @@ template <class T> std::vector<std::pair<std::string, T>> assocRows(const Assoc<
   return rows;
 }
 
+// The list of a table kept in ascending name order (character codes), one entry per name, with
+// (name, item) in its place: an entry of an equal name is replaced. The cells after that place
+// are shared.
+template <class T> Assoc<T> assocInsOrd(const Assoc<T>& list, std::string name, T item) {
+  std::vector<const AssocCell<T>*> before;
+  const AssocCell<T>* c = list.get();
+  for (; c && c->name < name; c = c->next.get())
+    before.push_back(c);
+  Assoc<T> tail;
+  if (c && c->name == name)
+    tail = c->next;
+  else if (c)
+    tail = before.empty() ? list : before.back()->next;
+  Assoc<T> out = assocCons(std::move(name), std::move(item), std::move(tail));
+  for (auto it = before.rbegin(); it != before.rend(); ++it)
+    out = assocCons((*it)->name, (*it)->item, std::move(out));
+  return out;
+}
+
 namespace detail {
 struct NameHash {
   using is_transparent = void;

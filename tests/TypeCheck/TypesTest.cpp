@@ -36,6 +36,17 @@ TEST(Context, TablesKeepOrderAndFirstMatch) {
   EXPECT_EQ(c.ctxPF.size(), stdFT().size());
 }
 
+TEST(Context, OrderedInsertionReplacesAnEqualName) {
+  Assoc<Val> vars;
+  for (const auto& [name, value] : std::vector<std::pair<std::string, double>>{
+           {"b", 1}, {"a", 2}, {"c", 3}, {"b", 4}, {"B", 5}})
+    vars = assocInsOrd(vars, name, mkVR(value));
+  std::string order;
+  for (const auto& [name, value] : assocRows(vars))
+    order += name + showVal(value) + " ";
+  EXPECT_EQ(order, "B5 a2 b4 c3 ");
+}
+
 TEST(SetTypes, UndefinedNamesReportOnlyWhenAsked) {
   Ctx c = context();
   Conj twoUnknown = cProd({cNom("A", at(1, 3)), cNom("B", at(1, 7))});

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "Trees.h"
+#include "Velmora/Warning.h"
+
+namespace velmora::test {
+namespace {
+
+// A checked program's context with the given switches, as the load path hands it over.
+Ctx checked(const Program& p, bool functions, bool arithmetic) {
+  Ctx c = initCtx("Geo", "", functions, arithmetic);
+  c.ctxC = Table<TConj>(initCnjs(p.sets));
+  c.ctxE = initEnv(p.funs);
+  auto [out, errors] = runCheck(p, c);
+  EXPECT_TRUE(errors.empty()) << texts(errors);
+  return out;
+}
+
+const CDef nat = compSet("Nat", "n", cZ(), rel(var("n"), ">", num(0)));
+const std::string outOfSet = "\n There is a chance that its value is out of the set.\n";
+
+TEST(Warnings, SwitchesSelectTheKinds) {
+  Program p{{nat},
+            {fun("f", cR(), cNom("Nat"), {"x"}, op(var("x"), "+", num(1), at(3, 8)), at(3, 1)),
+             fun("f2", cR(), cNom("Nat"), {"x"}, var("x", at(4, 9)), at(4, 1)),
+             fun("g", cR(), cR(), {"x"}, op(var("x"), "*", num(2)))}};
+  const std::string arith =
+      "Warning: {file: Geo line: 3 column: 8} Set Nat required is a subset of resulting R." +
+      outOfSet;
+  const std::string variable =
+      "Warning: {file: Geo line: 4 column: 9} Set Nat required is a subset of resulting R." +
+      outOfSet;
+  EXPECT_EQ(showWrns(wrnProgram(checked(p, false, true))), arith);
+  EXPECT_EQ(showWrns(wrnProgram(checked(p, true, false))), variable);
+  EXPECT_EQ(showWrns(runWarning(checked(p, true, true))), arith + variable);
+  EXPECT_TRUE(wrnProgram(checked(p, false, false)).empty());
+  EXPECT_TRUE(wrnProgram(checked(Program{{nat}, {}}, true, true)).empty());
+}
+
+TEST(Warnings, ApplicationsProjectionsAndTheirOrder) {
+  CDef point = compSet("Pt", "q", cProd({cR(), cR()}), rel(op(var("q"), "!", num(1)), ">", num(0)));
+  Program p{{nat, point},
+            {fun("r", cR(), cR(), {"x"}, var("x")),
+             fun("callsR", cR(), cNom("Nat"), {"x"}, ap("r", var("x"), at(2, 5))),
+             fun("h", cR(), cNom("Nat"), {"x"},
+                 when(var("x", at(3, 1)), rel(var("x", at(3, 8)), ">", num(0)),
+                      orElse(neg(var("x", at(3, 16)), at(3, 15))))),
+             fun("proj", cNom("Pt"), cR(), {"p"}, op(var("p"), "!", num(1))),
+             fun("pz", cProd({cZ(), cR()}), cR(), {"a", "b"}, var("a"))}};
+  Warnings ws = wrnProgram(checked(p, true, true));
+  ASSERT_EQ(ws.size(), 3u);
+  const Ty natTy = cnjToTy(checked(p, false, false), false, cNom("Nat")).value;
+  const Warning expected[] = {
+      Warning{wrnk::Sub{at(2, 5), natTy, tR()}},
+      Warning{wrnk::Sub{at(3, 1), natTy, tR()}},
+      Warning{wrnk::ASub{at(3, 15), natTy, tR()}},
+  };
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(ws[i], expected[i]) << showWarning(ws[i]);
+}
+
+TEST(Warnings, StrictSubsets) {
+  Ty overR = tComp("P", tR(), {});
+  Ty overZ = tComp("N", tZ(), {});
+  const struct {
+    Ty a, b;
+    bool sub;
+  } cases[] = {
+      {tZ(), tR(), true},
+      {tR(), tR(), false},
+      {tR(), tZ(), false},
+      {tProd({tZ(), tZ()}), tProd({tR(), tR()}), true},
+      {tProd({tZ(), tR()}), tProd({tR(), tR()}), false},
+      {tProd({}), tProd({tR()}), true},
+      {tSec(tZ()), tSec(tR()), true},
+      {tSec(tZ()), tR(), false},
+      {overR, tR(), true},
+      {overZ, tR(), true},
+      {overR, tZ(), false},
+      {tAny(), tR(), false},
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(isSub(k.a, k.b), k.sub) << showTy(k.a) << " in " << showTy(k.b);
+}
+
+} // namespace
+} // namespace velmora::test
