@@ -28,8 +28,11 @@ std::string_view programName() {
   if (!trailer.empty())
     text.append(trailer).append("\n");
   std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
-  std::exit(1);
+  std::fflush(nullptr);
+  // No destructors or exit handlers: the report may come from the command thread while shared
+  // trees are still held, and tearing down statics after that thread's release list is gone
+  // would be the one thing that could fail here.
+  std::_Exit(1);
 }
 
 } // namespace
