@@ -195,6 +195,10 @@ private:
             else
               return realCompare(x.number, y.number);
           } else if constexpr (std::is_same_v<T, VEnum>) {
+            // Names are shared between the values of one literal or set: a name is its own
+            // equal. (Nodes that hold reals get no such shortcut: a NaN is not its own equal.)
+            if (x.name == y.name)
+              return 0;
             int c = textCompare(*x.name, *y.name);
             return Equality ? (c != 0) : c;
           } else if constexpr (std::is_same_v<T, VFig>) {
@@ -268,7 +272,8 @@ bool operator==(const Ty& a, const Ty& b) {
         using T = std::decay_t<decltype(x)>;
         const T& y = *std::get_if<T>(&b.v);
         if constexpr (std::is_same_v<T, TyEnum>)
-          return x.name == y.name && *x.elements == *y.elements;
+          return x.name == y.name &&
+                 (x.elements.get() == y.elements.get() || *x.elements == *y.elements);
         else if constexpr (std::is_same_v<T, TyProd>)
           return listEqual(*x.components, *y.components,
                            [](const Ty& p, const Ty& q) { return p == q; });
