@@ -1,0 +1,301 @@
+// The parsing engine: parser state, the three outcomes of a rule, error items and their merging,
+// and the few combinators every grammar rule is written with (sequence, ordered choice with
+// commitment, backtracking, labels, repetition).
+//
+// A rule is any callable `Reply<T>(Ctx&, State)`. Sequences are written imperatively with the
+// Steps accumulator, which applies the merge rule of each step; choices go through Choice or the
+// variadic choice(). Nothing here allocates for the remaining input: a State is a pointer into
+// the decoded text and a line/column pair.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Velmora/Parser.h"
+
+namespace velmora::parser {
+
+struct State {
+  const char32_t* p;
+  int line;
+  int col;
+};
+
+// Within one parse the source name is fixed, so an error position is a line and a column.
+struct Pos {
+  int line = 1;
+  int col = 1;
+};
+inline int posCmp(Pos a, Pos b) {
+  if (a.line != b.line)
+    return a.line < b.line ? -1 : 1;
+  if (a.col != b.col)
+    return a.col < b.col ? -1 : 1;
+  return 0;
+}
+inline Pos posOf(const State& s) {
+  return Pos{s.line, s.col};
+}
+
+// The text of an item is kept unrendered until an error leaves the parser: a character is
+// quoted only if its error is shown. Text views point into storage that outlives the parse
+// (the vocabulary tables, literals, or the parse's own arena).
+enum class Form : std::uint8_t { Text, CharDQ, CharSQ };
+struct Item {
+  ParseItemKind kind;
+  Form form;
+  char32_t ch;
+  std::string_view text;
+};
+
+struct Err {
+  Pos pos;
+  std::vector<Item> items;
+};
+
+// mergeError: the error with items wins; otherwise the later position, and at equal positions
+// the items of a before those of b.
+inline Err merge(Err a, Err b) {
+  if (b.items.empty() && !a.items.empty())
+    return a;
+  if (a.items.empty() && !b.items.empty())
+    return b;
+  int c = posCmp(a.pos, b.pos);
+  if (c > 0)
+    return a;
+  if (c < 0)
+    return b;
+  a.items.insert(a.items.end(), b.items.begin(), b.items.end());
+  return a;
+}
+
+// Label rule: every expected item goes, the label comes first.
+inline void setExpect(Err& e, std::string_view label) {
+  std::size_t n = 0;
+  for (auto& it : e.items)
+    if (it.kind != ParseItemKind::Expect)
+      e.items[n++] = it;
+  e.items.resize(n);
+  e.items.insert(e.items.begin(), Item{ParseItemKind::Expect, Form::Text, 0, label});
+}
+
+inline Item sysUnexpectAt(const char32_t* p, const char32_t* end) {
+  if (p == end)
+    return Item{ParseItemKind::SysUnExpect, Form::Text, 0, {}};
+  return Item{ParseItemKind::SysUnExpect, Form::CharDQ, *p, {}};
+}
+inline Item expectText(std::string_view t) {
+  return Item{ParseItemKind::Expect, Form::Text, 0, t};
+}
+inline Item unexpectChar(char32_t c) {
+  return Item{ParseItemKind::UnExpect, Form::CharSQ, c, {}};
+}
+inline Item unexpectText(std::string_view t) {
+  return Item{ParseItemKind::UnExpect, Form::Text, 0, t};
+}
+
+// A keyword, operator or symbol text with the item texts its attempts leave.
+struct Word {
+  std::u32string text;
+  std::string utf8;
+  std::string quoted; // the text in double quotes: what a failed attempt expected
+  std::string endOf;  // "end of " and the quoted text: what a following letter prevented
+};
+
+struct Ctx {
+  const char32_t* begin;
+  const char32_t* end;
+  std::shared_ptr<const std::string> source; // null for a command line
+  int depth = 0;
+  // Words made during the parse that items point to (the declared name an equation repeats).
+  std::deque<Word> words;
+
+  SourcePos sourcePos(const State& s) const { return SourcePos{source, s.line, s.col}; }
+  Ann mkAnn(const State& s) const { return Ann{sourcePos(s), Ty{TyAny{}}}; }
+  bool atEnd(const State& s) const { return s.p == end; }
+};
+
+// The three outcomes: success (consumed or not), failure without consuming, failure after
+// consuming. Every reply carries an error: on success its trailing items.
+template <class T> struct Reply {
+  bool ok = false;
+  bool consumed = false;
+  T value{};
+  State st{};
+  Err err;
+};
+
+struct Unit {};
+
+template <class T> Reply<T> okReply(T v, bool consumed, State st, Err e) {
+  return Reply<T>{true, consumed, std::move(v), st, std::move(e)};
+}
+template <class T> Reply<T> failReply(bool consumed, Err e) {
+  Reply<T> r;
+  r.consumed = consumed;
+  r.err = std::move(e);
+  return r;
+}
+
+// A reading position advances by one character.
+inline void advance(State& s) {
+  char32_t c = *s.p++;
+  if (c == U'\n') {
+    ++s.line;
+    s.col = 1;
+  } else if (c == U'\t') {
+    s.col += 8 - ((s.col - 1) % 8);
+  } else {
+    ++s.col;
+  }
+}
+
+// Sequence: the outcome of the rules read so far, extended one step at a time.
+struct Steps {
+  State st;
+  bool consumed = false;
+  Err trailing;
+
+  explicit Steps(State s) : st(s), trailing{posOf(s), {}} {}
+
+  // Applies one step; false when the sequence has failed (then fail() gives its reply).
+  template <class T> bool step(Reply<T>& r) {
+    if (r.ok) {
+      if (r.consumed) {
+        consumed = true;
+        trailing = std::move(r.err);
+      } else {
+        trailing = merge(std::move(trailing), std::move(r.err));
+      }
+      st = r.st;
+      return true;
+    }
+    if (r.consumed) {
+      consumed = true;
+      trailing = std::move(r.err);
+    } else {
+      trailing = merge(std::move(trailing), std::move(r.err));
+    }
+    return false;
+  }
+  template <class U> Reply<U> fail() { return failReply<U>(consumed, std::move(trailing)); }
+  template <class U> Reply<U> ok(U v) {
+    return okReply<U>(std::move(v), consumed, st, std::move(trailing));
+  }
+};
+
+// Ordered choice with commitment: an alternative that consumed, or that succeeded, decides.
+template <class T> struct Choice {
+  Err gathered;
+  bool tried = false;
+
+  // True when r decides the choice; r is then the choice's reply (take()).
+  bool decides(Reply<T>& r) {
+    if (r.consumed)
+      return true;
+    if (r.ok) {
+      if (tried)
+        r.err = merge(std::move(gathered), std::move(r.err));
+      return true;
+    }
+    gathered = tried ? merge(std::move(gathered), std::move(r.err)) : std::move(r.err);
+    tried = true;
+    return false;
+  }
+  Reply<T> fail() { return failReply<T>(false, std::move(gathered)); }
+};
+
+template <class T, class F, class... Fs>
+Reply<T> choiceRest(Choice<T>& ch, Ctx& c, State s, F&& f, Fs&&... fs) {
+  Reply<T> r = f(c, s);
+  if (ch.decides(r))
+    return r;
+  if constexpr (sizeof...(Fs) == 0)
+    return ch.fail();
+  else
+    return choiceRest<T>(ch, c, s, std::forward<Fs>(fs)...);
+}
+
+template <class T, class... Fs> Reply<T> choice(Ctx& c, State s, Fs&&... fs) {
+  Choice<T> ch;
+  return choiceRest<T>(ch, c, s, std::forward<Fs>(fs)...);
+}
+
+// Backtracking: a failure after consuming becomes one without, with the same error.
+template <class T> Reply<T> backtrack(Reply<T> r) {
+  if (!r.ok)
+    r.consumed = false;
+  return r;
+}
+
+// Label: applies to outcomes that consumed nothing; an empty success is relabelled only when
+// its trailing items hold something.
+template <class T> Reply<T> label(Reply<T> r, std::string_view text) {
+  if (!r.consumed && (!r.ok || !r.err.items.empty()))
+    setExpect(r.err, text);
+  return r;
+}
+
+// Repetition: keeps reading while the rule succeeds after consuming; the failure without
+// consuming that stops it is its trailing error. (A success without consuming would loop
+// forever; no rule given to it can do that.)
+template <class T, class F> Reply<std::vector<T>> many(Ctx& c, State s, F&& f) {
+  std::vector<T> out;
+  bool consumed = false;
+  for (;;) {
+    Reply<T> r = f(c, s);
+    if (!r.ok) {
+      if (r.consumed)
+        return failReply<std::vector<T>>(true, std::move(r.err));
+      return okReply(std::move(out), consumed, s, std::move(r.err));
+    }
+    if (!r.consumed)
+      brainExploded("P1.");
+    out.push_back(std::move(r.value));
+    consumed = true;
+    s = r.st;
+  }
+}
+
+// p separated by sep, zero or more (one or more with sepBy1): p, then sep-and-p repeated.
+template <class T, class P, class S> Reply<std::vector<T>> sepBy1(Ctx& c, State s, P&& p, S&& sep) {
+  Steps q(s);
+  Reply<T> first = p(c, s);
+  if (!q.step(first))
+    return q.template fail<std::vector<T>>();
+  auto rest = many<T>(c, q.st, [&](Ctx& c2, State s2) -> Reply<T> {
+    Steps q2(s2);
+    auto r = sep(c2, s2);
+    if (!q2.step(r))
+      return q2.template fail<T>();
+    Reply<T> x = p(c2, q2.st);
+    if (!q2.step(x))
+      return q2.template fail<T>();
+    return q2.ok(std::move(x.value));
+  });
+  if (!q.step(rest))
+    return q.template fail<std::vector<T>>();
+  std::vector<T> all;
+  all.reserve(rest.value.size() + 1);
+  all.push_back(std::move(first.value));
+  for (auto& x : rest.value)
+    all.push_back(std::move(x));
+  return q.ok(std::move(all));
+}
+
+template <class T, class P, class S> Reply<std::vector<T>> sepBy(Ctx& c, State s, P&& p, S&& sep) {
+  Reply<std::vector<T>> r = sepBy1<T>(c, s, p, sep);
+  if (r.ok || r.consumed)
+    return r;
+  return okReply(std::vector<T>{}, false, s, std::move(r.err));
+}
+
+// Turns an internal error into the public value, rendering characters in their quoted forms.
+ParseError exportError(const Ctx& c, const Err& e);
+
+} // namespace velmora::parser

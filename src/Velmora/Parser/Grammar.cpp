@@ -1,0 +1,666 @@
+#include "Velmora/Parser/Grammar.h"
+
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "Velmora/Parser/Lexer.h"
+
+namespace velmora::parser {
+
+namespace {
+
+template <class B, class A, class F> Reply<B> mapReply(Reply<A>&& r, F&& f) {
+  Reply<B> out;
+  out.ok = r.ok;
+  out.consumed = r.consumed;
+  out.st = r.st;
+  out.err = std::move(r.err);
+  if (r.ok)
+    out.value = f(std::move(r.value));
+  return out;
+}
+
+// "p <|> return x" after a failed p that consumed nothing: the failure's items stay as trailing.
+template <class T> Reply<Unit> emptyOk(State s, Reply<T>&& failed) {
+  return okReply(Unit{}, false, s, std::move(failed.err));
+}
+
+// One nesting level of the recursive rules; beyond maxParseNesting the parse stops with an error
+// that no alternative can take back.
+struct Nest {
+  Ctx& c;
+  explicit Nest(Ctx& ctx) : c(ctx) { ++c.depth; }
+  ~Nest() { --c.depth; }
+  Nest(const Nest&) = delete;
+  Nest& operator=(const Nest&) = delete;
+  bool tooDeep() const { return c.depth > maxParseNesting; }
+};
+
+template <class T> Reply<T> nestedTooDeeply(State s) {
+  return failReply<T>(
+      true, Err{posOf(s), {Item{ParseItemKind::Message, Form::Text, 0, vocab().nestedTooDeeply}}});
+}
+
+Exp mkExp(ExpNode n) {
+  return makeRc<ExpNode>(std::move(n));
+}
+Cond mkCond(CondNode n) {
+  return makeRc<CondNode>(std::move(n));
+}
+ExpG mkExpG(ExpGNode n) {
+  return makeRc<ExpGNode>(std::move(n));
+}
+
+// No expression is EProd of none, one is itself, more are EProd of all.
+Exp eProd(const Ann& t, std::vector<Exp> es) {
+  if (es.size() == 1)
+    return std::move(es.front());
+  return mkExp(ExpNode{EProd{std::move(es), t}});
+}
+
+// "(" inner ")"
+template <class T, class Inner> Reply<T> parens(Ctx& c, State s, Inner&& inner) {
+  const Vocab& v = vocab();
+  Steps q(s);
+  auto open = symbol(c, s, v.lparen);
+  if (!q.step(open))
+    return q.fail<T>();
+  Reply<T> x = inner(c, q.st);
+  if (!q.step(x))
+    return q.fail<T>();
+  auto close = symbol(c, q.st, v.rparen);
+  if (!q.step(close))
+    return q.fail<T>();
+  return q.ok(std::move(x.value));
+}
+
+auto commaSym = [](Ctx& c, State s) { return symbol(c, s, vocab().comma); };
+
+// "(" zero or more expressions separated by "," ")"
+Reply<std::vector<Exp>> expList(Ctx& c, State s) {
+  return parens<std::vector<Exp>>(
+      c, s, [](Ctx& c2, State s2) { return sepBy<Exp>(c2, s2, pExp, commaSym); });
+}
+
+// ---- Set expressions ----
+
+Reply<Conj> pPConj(Ctx& c, State s) {
+  const Vocab& v = vocab();
+  auto builtin = [](const Word& w, Conj value) {
+    return [&w, value](Ctx& c2, State s2) {
+      return mapReply<Conj>(keyword(c2, s2, w), [&](Unit) { return value; });
+    };
+  };
+  return choice<Conj>(
+      c, s, builtin(v.setZ, Conj{conj::Z{}}), builtin(v.setR, Conj{conj::R{}}),
+      builtin(v.setFig, Conj{conj::Fig{}}), builtin(v.setFig3D, Conj{conj::Fig3D{}}),
+      builtin(v.setColor, Conj{conj::Color{}}),
+      [](Ctx& c2, State s2) {
+        return mapReply<Conj>(upperName(c2, s2), [&](std::string n) {
+          return Conj{conj::CNom{std::move(n), c2.sourcePos(s2)}};
+        });
+      },
+      [](Ctx& c2, State s2) { return parens<Conj>(c2, s2, pConj); });
+}
+
+// A primary set expression and at most one "*".
+Reply<Conj> pSConj(Ctx& c, State s) {
+  Steps q(s);
+  Reply<Conj> x = pPConj(c, s);
+  if (!q.step(x))
+    return q.fail<Conj>();
+  Reply<Unit> star = reservedOp(c, q.st, vocab().times);
+  if (!star.ok) {
+    Reply<Unit> none = emptyOk(q.st, std::move(star));
+    q.step(none);
+    return q.ok(std::move(x.value));
+  }
+  q.step(star);
+  return q.ok(Conj{conj::Sec{makeRc<Conj>(std::move(x.value))}});
+}
+
+// ---- Expressions ----
+
+Reply<Exp> pTerm(Ctx& c, State s, const Ann& t);
+
+Reply<Exp> pTermPos(Ctx& c, State s) {
+  return pTerm(c, s, c.mkAnn(s));
+}
+
+Reply<Val> pVal(Ctx& c, State s) {
+  const Vocab& v = vocab();
+  auto word = [](const Word& w, const Val& (*value)()) {
+    return [&w, value](Ctx& c2, State s2) {
+      return mapReply<Val>(keyword(c2, s2, w), [&](Unit) { return value(); });
+    };
+  };
+  return choice<Val>(
+      c, s,
+      [](Ctx& c2, State s2) {
+        return mapReply<Val>(number(c2, s2), [](double d) { return mkVR(d); });
+      },
+      word(v.red, rojo), word(v.green, verde), word(v.blue, azul), word(v.black, negro),
+      word(v.white, blanco), word(v.gray, gris), word(v.yellow, amarillo),
+      word(v.emptyFig, figVacia), word(v.emptyFig3D, figVacia3D),
+      [](Ctx& c2, State s2) {
+        return mapReply<Val>(upperName(c2, s2),
+                             [](std::string n) { return mkVEnum(std::move(n)); });
+      },
+      [](Ctx& c2, State s2) -> Reply<Val> {
+        const Vocab& v2 = vocab();
+        Steps q(s2);
+        auto open = symbol(c2, s2, v2.lbracket);
+        if (!q.step(open))
+          return q.fail<Val>();
+        Conj set{conj::Any{}};
+        Reply<Conj> inner = pConj(c2, q.st);
+        if (inner.ok || inner.consumed) {
+          if (!q.step(inner))
+            return q.fail<Val>();
+          set = std::move(inner.value);
+        } else {
+          Reply<Unit> none = emptyOk(q.st, std::move(inner));
+          q.step(none);
+        }
+        auto close = symbol(c2, q.st, v2.rbracket);
+        if (!q.step(close))
+          return q.fail<Val>();
+        return q.ok(mkVSec({}, std::move(set)));
+      });
+}
+
+Reply<Exp> pTerm(Ctx& c, State s, const Ann& t) {
+  return choice<Exp>(
+      c, s,
+      [&t](Ctx& c2, State s2) {
+        return mapReply<Exp>(pVal(c2, s2), [&](Val v) {
+          return mkExp(ExpNode{Lit{std::move(v), t}});
+        });
+      },
+      [&t](Ctx& c2, State s2) {
+        return mapReply<Exp>(expList(c2, s2),
+                             [&](std::vector<Exp> es) { return eProd(t, std::move(es)); });
+      },
+      [&t](Ctx& c2, State s2) -> Reply<Exp> {
+        Steps q(s2);
+        Reply<std::string> f = identifier(c2, s2);
+        if (!q.step(f))
+          return q.fail<Exp>();
+        Reply<std::vector<Exp>> args = expList(c2, q.st);
+        if (!args.ok && !args.consumed) {
+          Reply<Unit> none = emptyOk(q.st, std::move(args));
+          q.step(none);
+          return q.ok(mkExp(ExpNode{Var{std::move(f.value), t}}));
+        }
+        if (!q.step(args))
+          return q.fail<Exp>();
+        return q.ok(mkExp(ExpNode{Ap{std::move(f.value), eProd(t, std::move(args.value)), t}}));
+      });
+}
+
+// Level 1: at most one prefix minus, then a term. A minus that does not match leaves no
+// expected text (a hidden label), at the start of an expression as after an infix operator.
+Reply<Exp> level1(Ctx& c, State s, const Ann& a) {
+  Steps q(s);
+  Reply<Unit> minus = reservedOp(c, s, vocab().minus);
+  bool negate = minus.ok;
+  if (negate) {
+    q.step(minus);
+  } else {
+    setExpect(minus.err, {});
+    Reply<Unit> none = emptyOk(s, std::move(minus));
+    q.step(none);
+  }
+  Reply<Exp> t = pTermPos(c, q.st);
+  if (!q.step(t))
+    return q.fail<Exp>();
+  if (!negate)
+    return q.ok(std::move(t.value));
+  return q.ok(mkExp(ExpNode{OpPre{"-", std::move(t.value), a}}));
+}
+
+// Tries the operators of a level in order; null when none matches (their failures in err).
+const Word* tryOps(Ctx& c, State s, std::initializer_list<const Word*> ops, Reply<Unit>& out) {
+  Err gathered{posOf(s), {}};
+  bool tried = false;
+  for (const Word* w : ops) {
+    Reply<Unit> r = reservedOp(c, s, *w);
+    if (r.ok) {
+      out = std::move(r);
+      return w;
+    }
+    gathered = tried ? merge(std::move(gathered), std::move(r.err)) : std::move(r.err);
+    tried = true;
+  }
+  out = failReply<Unit>(false, std::move(gathered));
+  return nullptr;
+}
+
+// After an operand, no operator of the level: when it would have been the level's first, the
+// attempts read as "operator"; after a chain they name the level's operators.
+void noMoreOps(Steps& q, Reply<Unit>&& failed, bool first) {
+  if (first && !failed.err.items.empty())
+    setExpect(failed.err, "operator");
+  Reply<Unit> none = emptyOk(q.st, std::move(failed));
+  q.step(none);
+}
+
+using Level = Reply<Exp> (*)(Ctx&, State, const Ann&);
+
+template <Level Lower>
+Reply<Exp> leftLevel(Ctx& c, State s, const Ann& a, std::initializer_list<const Word*> ops) {
+  Steps q(s);
+  Reply<Exp> x = Lower(c, s, a);
+  if (!q.step(x))
+    return q.fail<Exp>();
+  Exp acc = std::move(x.value);
+  for (bool first = true;; first = false) {
+    Reply<Unit> opr;
+    const Word* op = tryOps(c, q.st, ops, opr);
+    if (!op) {
+      noMoreOps(q, std::move(opr), first);
+      return q.ok(std::move(acc));
+    }
+    q.step(opr);
+    Reply<Exp> y = Lower(c, q.st, a);
+    if (!q.step(y))
+      return q.fail<Exp>();
+    acc = mkExp(ExpNode{OpInf{std::move(acc), op->utf8, std::move(y.value), a}});
+  }
+}
+
+// A right-associative chain is read as a loop and folded from the right, so a long chain does
+// not recurse.
+template <Level Lower> Reply<Exp> rightLevel(Ctx& c, State s, const Ann& a, const Word& op) {
+  Steps q(s);
+  Reply<Exp> x = Lower(c, s, a);
+  if (!q.step(x))
+    return q.fail<Exp>();
+  std::vector<Exp> operands;
+  operands.push_back(std::move(x.value));
+  for (bool first = true;; first = false) {
+    Reply<Unit> opr = reservedOp(c, q.st, op);
+    if (!opr.ok) {
+      noMoreOps(q, std::move(opr), first);
+      break;
+    }
+    q.step(opr);
+    Reply<Exp> y = Lower(c, q.st, a);
+    if (!q.step(y))
+      return q.fail<Exp>();
+    operands.push_back(std::move(y.value));
+  }
+  Exp acc = std::move(operands.back());
+  for (std::size_t i = operands.size() - 1; i-- > 0;)
+    acc = mkExp(ExpNode{OpInf{std::move(operands[i]), op.utf8, std::move(acc), a}});
+  return q.ok(std::move(acc));
+}
+
+Reply<Exp> level2(Ctx& c, State s, const Ann& a) {
+  return leftLevel<level1>(c, s, a, {&vocab().bang});
+}
+Reply<Exp> level3(Ctx& c, State s, const Ann& a) {
+  return rightLevel<level2>(c, s, a, vocab().caret);
+}
+Reply<Exp> level4(Ctx& c, State s, const Ann& a) {
+  return leftLevel<level3>(c, s, a, {&vocab().times, &vocab().slash});
+}
+Reply<Exp> level5(Ctx& c, State s, const Ann& a) {
+  return leftLevel<level4>(c, s, a, {&vocab().plus, &vocab().minus});
+}
+Reply<Exp> level6(Ctx& c, State s, const Ann& a) {
+  return rightLevel<level5>(c, s, a, vocab().colon);
+}
+
+// ---- Conditions ----
+
+Reply<std::string> pRelOp(Ctx& c, State s) {
+  const Vocab& v = vocab();
+  auto rel = [](const Word& w) {
+    return [&w](Ctx& c2, State s2) {
+      return mapReply<std::string>(reservedOp(c2, s2, w), [&](Unit) { return w.utf8; });
+    };
+  };
+  return choice<std::string>(c, s, rel(v.eq2), rel(v.neq), rel(v.lt), rel(v.le), rel(v.gt),
+                             rel(v.ge));
+}
+
+using Element = std::variant<CDef, FDef, std::string>;
+
+Reply<Element> pElem(Ctx& c, State s) {
+  return choice<Element>(
+      c, s,
+      [](Ctx& c2, State s2) -> Reply<Element> {
+        Steps q(s2);
+        auto kw = keyword(c2, s2, vocab().include);
+        if (!q.step(kw))
+          return q.fail<Element>();
+        Reply<std::string> n = upperName(c2, q.st);
+        if (!q.step(n))
+          return q.fail<Element>();
+        return q.ok(Element{std::move(n.value)});
+      },
+      [](Ctx& c2, State s2) {
+        return mapReply<Element>(pCDef(c2, s2), [](CDef d) { return Element{std::move(d)}; });
+      },
+      [](Ctx& c2, State s2) {
+        return mapReply<Element>(pFDef(c2, s2), [](FDef d) { return Element{std::move(d)}; });
+      });
+}
+
+} // namespace
+
+Reply<Conj> pConj(Ctx& c, State s) {
+  Nest nest(c);
+  if (nest.tooDeep())
+    return nestedTooDeeply<Conj>(s);
+  Steps q(s);
+  Reply<Conj> first = pSConj(c, s);
+  if (!q.step(first))
+    return q.fail<Conj>();
+  auto more = many<Conj>(c, q.st, [](Ctx& c2, State s2) -> Reply<Conj> {
+    Steps q2(s2);
+    auto x = reservedOp(c2, s2, vocab().cross);
+    if (!q2.step(x))
+      return q2.fail<Conj>();
+    Reply<Conj> f = pSConj(c2, q2.st);
+    if (!q2.step(f))
+      return q2.fail<Conj>();
+    return q2.ok(std::move(f.value));
+  });
+  if (!q.step(more))
+    return q.fail<Conj>();
+  if (more.value.empty())
+    return q.ok(std::move(first.value));
+  std::vector<Conj> factors;
+  factors.reserve(more.value.size() + 1);
+  factors.push_back(std::move(first.value));
+  for (auto& f : more.value)
+    factors.push_back(std::move(f));
+  return q.ok(Conj{conj::Prod{makeRc<std::vector<Conj>>(std::move(factors))}});
+}
+
+Reply<Exp> pExp(Ctx& c, State s) {
+  Nest nest(c);
+  if (nest.tooDeep())
+    return nestedTooDeeply<Exp>(s);
+  Ann a = c.mkAnn(s);
+  return label(level6(c, s, a), vocab().expression);
+}
+
+Reply<Cond> pCond(Ctx& c, State s) {
+  Nest nest(c);
+  if (nest.tooDeep())
+    return nestedTooDeeply<Cond>(s);
+  return choice<Cond>(
+      c, s,
+      [](Ctx& c2, State s2) {
+        return mapReply<Cond>(
+            parens<std::vector<Cond>>(
+                c2, s2, [](Ctx& c3, State s3) { return sepBy<Cond>(c3, s3, pCond, commaSym); }),
+            [](std::vector<Cond> cs) { return mkCond(CondNode{And{std::move(cs)}}); });
+      },
+      [](Ctx& c2, State s2) -> Reply<Cond> {
+        const Vocab& v = vocab();
+        Steps q(s2);
+        auto kw = keyword(c2, s2, v.isEmpty);
+        if (!q.step(kw))
+          return q.fail<Cond>();
+        Reply<Exp> e = parens<Exp>(c2, q.st, pExp);
+        if (!q.step(e))
+          return q.fail<Cond>();
+        return q.ok(mkCond(CondNode{Pred{v.isEmpty.utf8, std::move(e.value)}}));
+      },
+      [](Ctx& c2, State s2) -> Reply<Cond> {
+        Steps q(s2);
+        Reply<Exp> l = pExp(c2, s2);
+        if (!q.step(l))
+          return q.fail<Cond>();
+        Reply<std::string> op = pRelOp(c2, q.st);
+        if (!q.step(op))
+          return q.fail<Cond>();
+        Reply<Exp> r = pExp(c2, q.st);
+        if (!q.step(r))
+          return q.fail<Cond>();
+        return q.ok(mkCond(CondNode{
+            Rel{std::move(l.value), std::move(op.value), std::move(r.value), c2.mkAnn(s2)}}));
+      });
+}
+
+// A chain of guarded alternatives is read as a loop, so a long chain does not recurse.
+Reply<ExpG> pExpG(Ctx& c, State s) {
+  const Vocab& v = vocab();
+  struct Link {
+    Exp value;
+    Cond guard;
+    Ann ann;
+  };
+  std::vector<Link> links;
+  Steps q(s);
+  for (;;) {
+    Ann a = c.mkAnn(q.st);
+    Reply<Exp> e = pExp(c, q.st);
+    if (!q.step(e))
+      return q.fail<ExpG>();
+    Reply<Unit> kif = keyword(c, q.st, v.if_);
+    if (!kif.ok) {
+      Reply<Unit> none = emptyOk(q.st, std::move(kif));
+      q.step(none);
+      ExpG g = mkExpG(ExpGNode{Else{std::move(e.value), std::move(a)}});
+      while (!links.empty()) {
+        Link& l = links.back();
+        g = mkExpG(ExpGNode{
+            ExpSi{std::move(l.value), std::move(l.guard), std::move(g), std::move(l.ann)}});
+        links.pop_back();
+      }
+      return q.ok(std::move(g));
+    }
+    q.step(kif);
+    Reply<Cond> guard = pCond(c, q.st);
+    if (!q.step(guard))
+      return q.fail<ExpG>();
+    Reply<Unit> kor = keyword(c, q.st, v.or_);
+    if (!q.step(kor))
+      return q.fail<ExpG>();
+    links.push_back(Link{std::move(e.value), std::move(guard.value), std::move(a)});
+  }
+}
+
+Reply<TConj> pTConj(Ctx& c, State s) {
+  return choice<TConj>(
+      c, s,
+      [](Ctx& c2, State s2) {
+        return mapReply<TConj>(
+            sepBy1<std::string>(c2, s2, upperName, commaSym),
+            [](std::vector<std::string> ns) { return TConj{Enum{std::move(ns)}}; });
+      },
+      [](Ctx& c2, State s2) -> Reply<TConj> {
+        const Vocab& v = vocab();
+        Steps q(s2);
+        Reply<std::string> var = identifier(c2, s2);
+        if (!q.step(var))
+          return q.fail<TConj>();
+        auto kin = keyword(c2, q.st, v.in);
+        if (!q.step(kin))
+          return q.fail<TConj>();
+        Reply<Conj> base = pConj(c2, q.st);
+        if (!q.step(base))
+          return q.fail<TConj>();
+        auto bar = reservedOp(c2, q.st, v.bar);
+        if (!q.step(bar))
+          return q.fail<TConj>();
+        Reply<Cond> cond = pCond(c2, q.st);
+        if (!q.step(cond))
+          return q.fail<TConj>();
+        return q.ok(
+            TConj{Comp{std::move(var.value), std::move(base.value), std::move(cond.value)}});
+      });
+}
+
+Reply<CDef> pCDef(Ctx& c, State s) {
+  const Vocab& v = vocab();
+  Steps q(s);
+  auto kset = keyword(c, s, v.set);
+  if (!q.step(kset))
+    return q.fail<CDef>();
+  Reply<std::string> name = upperName(c, q.st);
+  if (!q.step(name))
+    return q.fail<CDef>();
+  auto eq = reservedOp(c, q.st, v.eq);
+  if (!q.step(eq))
+    return q.fail<CDef>();
+  auto open = symbol(c, q.st, v.lbrace);
+  if (!q.step(open))
+    return q.fail<CDef>();
+  Reply<TConj> body = pTConj(c, q.st);
+  if (!q.step(body))
+    return q.fail<CDef>();
+  auto close = symbol(c, q.st, v.rbrace);
+  if (!q.step(close))
+    return q.fail<CDef>();
+  return q.ok(CDef{std::move(name.value), std::move(body.value), c.mkAnn(s)});
+}
+
+Reply<FDef> pFDef(Ctx& c, State s) {
+  const Vocab& v = vocab();
+  Steps q(s);
+  Reply<std::string> name = identifier(c, s);
+  if (!q.step(name))
+    return q.fail<FDef>();
+  auto dc = reservedOp(c, q.st, v.dcolon);
+  if (!q.step(dc))
+    return q.fail<FDef>();
+  Reply<Conj> dom = pConj(c, q.st);
+  if (!q.step(dom))
+    return q.fail<FDef>();
+  auto arrow = reservedOp(c, q.st, v.arrow);
+  if (!q.step(arrow))
+    return q.fail<FDef>();
+  Reply<Conj> cod = pConj(c, q.st);
+  if (!q.step(cod))
+    return q.fail<FDef>();
+  // The equation repeats the name as a plain symbol: no test of what follows it.
+  c.words.push_back(makeWord(name.value));
+  auto again = symbol(c, q.st, c.words.back());
+  if (!q.step(again))
+    return q.fail<FDef>();
+  auto params = parens<std::vector<std::string>>(
+      c, q.st, [](Ctx& c2, State s2) { return sepBy<std::string>(c2, s2, identifier, commaSym); });
+  if (!q.step(params))
+    return q.fail<FDef>();
+  auto eq = reservedOp(c, q.st, v.eq);
+  if (!q.step(eq))
+    return q.fail<FDef>();
+  Reply<ExpG> body = pExpG(c, q.st);
+  if (!q.step(body))
+    return q.fail<FDef>();
+  return q.ok(FDef{std::move(name.value), Sig{std::move(dom.value), std::move(cod.value)},
+                   Ecu{std::move(params.value), std::move(body.value)}, c.mkAnn(s)});
+}
+
+Reply<ProgramFile> pProgram(Ctx& c, State s) {
+  Steps q(s);
+  Reply<Unit> ws = whiteSpace(c, s);
+  if (!q.step(ws))
+    return q.fail<ProgramFile>();
+  Reply<std::vector<Element>> elems = many<Element>(c, q.st, pElem);
+  if (!q.step(elems))
+    return q.fail<ProgramFile>();
+  ProgramFile out;
+  for (Element& e : elems.value) {
+    if (auto* d = std::get_if<CDef>(&e))
+      out.sets.push_back(std::move(*d));
+    else if (auto* f = std::get_if<FDef>(&e))
+      out.funs.push_back(std::move(*f));
+    else
+      out.includes.push_back(std::move(std::get<std::string>(e)));
+  }
+  return q.ok(std::move(out));
+}
+
+Reply<Interp> pInterp(Ctx& c, State s) {
+  const Vocab& v = vocab();
+  // A command word alone.
+  auto word = [](const Word& w, Interp cmd) {
+    return [&w, cmd](Ctx& c2, State s2) {
+      return backtrack(mapReply<Interp>(symbol(c2, s2, w), [&](Unit) { return cmd; }));
+    };
+  };
+  // A command word and its argument.
+  auto withArg = [](const Word& w, auto arg, auto make) {
+    return [&w, arg, make](Ctx& c2, State s2) -> Reply<Interp> {
+      Steps q(s2);
+      auto kw = symbol(c2, s2, w);
+      if (!q.step(kw))
+        return backtrack(q.fail<Interp>());
+      Reply<std::string> n = arg(c2, q.st);
+      if (!q.step(n))
+        return backtrack(q.fail<Interp>());
+      return q.ok(make(std::move(n.value)));
+    };
+  };
+  // The argument of the set query: a built-in set name, or else an identifier, whose failure
+  // alone is reported.
+  auto setName = [](Ctx& c2, State s2) -> Reply<std::string> {
+    const Vocab& v2 = vocab();
+    for (const Word* w : {&v2.setZ, &v2.setR, &v2.setFig, &v2.setFig3D, &v2.setColor}) {
+      Reply<Unit> r = keyword(c2, s2, *w);
+      if (r.ok || r.consumed)
+        return mapReply<std::string>(std::move(r), [&](Unit) { return w->utf8; });
+    }
+    return identifier(c2, s2);
+  };
+  auto rIdent = [](Ctx& c2, State s2) { return identifier(c2, s2); };
+  auto rUpper = [](Ctx& c2, State s2) { return upperName(c2, s2); };
+  return choice<Interp>(
+      c, s, word(v.cmdExit, Interp{interp::Salir{}}),
+      withArg(v.cmdLoad, rUpper, [](std::string n) { return Interp{interp::Load{std::move(n)}}; }),
+      word(v.cmdReload, Interp{interp::Reload{}}), word(v.cmdHelp, Interp{interp::Help{}}),
+      word(v.cmdFuns, Interp{interp::InfoFuns{}}), word(v.cmdVars, Interp{interp::InfoVars{}}),
+      word(v.cmdSets, Interp{interp::InfoConjs{}}),
+      withArg(v.cmdFun, rIdent,
+              [](std::string n) { return Interp{interp::InfoFun{std::move(n)}}; }),
+      withArg(v.cmdVar, rIdent,
+              [](std::string n) { return Interp{interp::InfoVar{std::move(n)}}; }),
+      withArg(v.cmdSet, setName,
+              [](std::string n) { return Interp{interp::InfoConj{std::move(n)}}; }),
+      withArg(v.cmdPlot, rIdent,
+              [](std::string n) { return Interp{interp::InfoGraph{std::move(n)}}; }),
+      [](Ctx& c2, State s2) -> Reply<Interp> {
+        Steps q(s2);
+        Reply<std::string> n = identifier(c2, s2);
+        if (!q.step(n))
+          return backtrack(q.fail<Interp>());
+        auto eq = symbol(c2, q.st, vocab().eq);
+        if (!q.step(eq))
+          return backtrack(q.fail<Interp>());
+        Reply<Exp> e = pExp(c2, q.st);
+        if (!q.step(e))
+          return backtrack(q.fail<Interp>());
+        return q.ok(Interp{interp::Assign{std::move(n.value), std::move(e.value)}});
+      },
+      [](Ctx& c2, State s2) {
+        return mapReply<Interp>(pExp(c2, s2),
+                                [](Exp e) { return Interp{interp::Eval{std::move(e)}}; });
+      });
+}
+
+// ---- Entry points ----
+
+} // namespace velmora::parser
+
+namespace velmora {
+
+ParseResult<Interp> parseInterp(std::string_view line) {
+  std::u32string text = parser::decodeUtf8Lenient(line);
+  return parser::runRule<Interp>(nullptr, text, parser::pInterp);
+}
+
+ParseResult<ProgramFile> parseProgram(const std::string& sourceName, std::string_view text) {
+  std::u32string cps = parser::decodeUtf8Lenient(text);
+  return parser::runRule<ProgramFile>(std::make_shared<const std::string>(sourceName), cps,
+                                      parser::pProgram);
+}
+
+} // namespace velmora

@@ -1,0 +1,39 @@
+// The grammar rules of set expressions, expressions, conditions, definitions, program files and
+// command lines, over the tokens of Lexer.h.
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "Velmora/Parser/Engine.h"
+#include "Velmora/Parser/Lexer.h"
+
+namespace velmora::parser {
+
+Reply<Conj> pConj(Ctx& c, State s);
+Reply<Exp> pExp(Ctx& c, State s);
+Reply<Cond> pCond(Ctx& c, State s);
+Reply<ExpG> pExpG(Ctx& c, State s);
+Reply<TConj> pTConj(Ctx& c, State s);
+Reply<CDef> pCDef(Ctx& c, State s);
+Reply<FDef> pFDef(Ctx& c, State s);
+Reply<ProgramFile> pProgram(Ctx& c, State s);
+Reply<Interp> pInterp(Ctx& c, State s);
+
+// Runs rule over the whole text (no blank skipped before it, the end of input demanded after).
+template <class T, class Rule>
+ParseResult<T> runRule(const std::shared_ptr<const std::string>& source, std::u32string_view text,
+                       Rule&& rule) {
+  Ctx c{text.data(), text.data() + text.size(), source, 0, {}};
+  State s{text.data(), 1, 1};
+  Steps q(s);
+  Reply<T> r = rule(c, s);
+  if (!q.step(r))
+    return exportError(c, q.trailing);
+  Reply<Unit> e = endOfInput(c, q.st);
+  if (!q.step(e))
+    return exportError(c, q.trailing);
+  return std::move(r.value);
+}
+
+} // namespace velmora::parser

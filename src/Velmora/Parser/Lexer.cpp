@@ -1,0 +1,572 @@
+#include "Velmora/Parser/Lexer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "Velmora/Parser/CharClass.h"
+#include "Velmora/ReservedNames.h"
+#include "Velmora/Translate.h"
+
+namespace velmora::parser {
+
+// ---------------------------------------------------------------------------------------------
+// UTF-8
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// One UTF-8 sequence at s[i]: its code point and length, or false when it is malformed (an
+// overlong form, a surrogate, beyond U+10FFFF, a bad or missing continuation byte).
+bool decodeOne(std::string_view s, std::size_t i, char32_t& cp, std::size_t& len) {
+  unsigned char b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) {
+    cp = b;
+    len = 1;
+    return true;
+  }
+  std::size_t n = (b >= 0xC2 && b <= 0xDF)   ? 1
+                  : (b >= 0xE0 && b <= 0xEF) ? 2
+                  : (b >= 0xF0 && b <= 0xF4) ? 3
+                                             : 0;
+  if (n == 0 || i + n >= s.size())
+    return false;
+  cp = n == 3 ? (b & 0x07) : n == 2 ? (b & 0x0F) : (b & 0x1F);
+  for (std::size_t k = 1; k <= n; ++k) {
+    unsigned char cb = static_cast<unsigned char>(s[i + k]);
+    if ((cb & 0xC0) != 0x80)
+      return false;
+    cp = (cp << 6) | (cb & 0x3F);
+  }
+  if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+      (cp >= 0xD800 && cp <= 0xDFFF))
+    return false;
+  len = n + 1;
+  return true;
+}
+
+} // namespace
+
+std::u32string decodeUtf8Lenient(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t cp;
+    std::size_t len;
+    if (decodeOne(s, i, cp, len)) {
+      out.push_back(cp);
+      i += len;
+    } else {
+      out.push_back(0xFFFD);
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::optional<std::u32string> decodeUtf8Strict(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t cp;
+    std::size_t len;
+    if (!decodeOne(s, i, cp, len))
+      return std::nullopt;
+    out.push_back(cp);
+    i += len;
+  }
+  return out;
+}
+
+std::string encodeUtf8(std::u32string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char32_t c : s) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Vocabulary
+// ---------------------------------------------------------------------------------------------
+
+Word makeWord(std::string utf8) {
+  Word w;
+  w.text = decodeUtf8Lenient(utf8);
+  w.quoted = quoteText(utf8);
+  w.endOf = "end of " + w.quoted;
+  w.utf8 = std::move(utf8);
+  return w;
+}
+
+const std::string* Vocab::reservedText(std::u32string_view name) const {
+  auto it = std::lower_bound(reserved.begin(), reserved.end(), name,
+                             [](const auto& e, std::u32string_view n) { return e.first < n; });
+  if (it != reserved.end() && it->first == name)
+    return &it->second;
+  return nullptr;
+}
+
+namespace {
+
+Vocab buildVocab() {
+  Vocab v;
+  v.red = makeWord(tColorRed());
+  v.green = makeWord(tColorGreen());
+  v.blue = makeWord(tColorBlue());
+  v.black = makeWord(tColorBlack());
+  v.white = makeWord(tColorwhite());
+  v.gray = makeWord(tColorGrey());
+  v.yellow = makeWord(tColorYellow());
+  v.emptyFig = makeWord(reservedNameEmptyFig());
+  v.emptyFig3D = makeWord(reservedNameEmptyFig3D());
+  v.include = makeWord(stdFunctionNameInclude());
+  v.set = makeWord(stdFunctionNameSet());
+  v.in = makeWord(stdFunctionNameIn());
+  v.if_ = makeWord(stdFunctionNameIf());
+  v.or_ = makeWord(stdFunctionNameOr());
+  v.isEmpty = makeWord(stdFunctionNameIsEmpty());
+  v.setZ = makeWord("Z");
+  v.setR = makeWord("R");
+  v.setFig = makeWord("Fig");
+  v.setFig3D = makeWord("Fig3D");
+  v.setColor = makeWord("Color");
+
+  for (const Word* w :
+       {&v.red,      &v.green,      &v.blue,    &v.black,    &v.white,    &v.gray,   &v.yellow,
+        &v.emptyFig, &v.emptyFig3D, &v.include, &v.set,      &v.in,       &v.if_,    &v.or_,
+        &v.setZ,     &v.setR,       &v.setFig,  &v.setFig3D, &v.setColor, &v.isEmpty})
+    v.reserved.emplace_back(w->text, "reserved word " + w->quoted);
+  // "[]" can never be read as an identifier; it is listed for completeness of the table.
+  v.reserved.emplace_back(U"[]", "reserved word \"[]\"");
+  std::stable_sort(v.reserved.begin(), v.reserved.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  v.minus = makeWord("-");
+  v.plus = makeWord("+");
+  v.times = makeWord("*");
+  v.slash = makeWord("/");
+  v.caret = makeWord("^");
+  v.bang = makeWord("!");
+  v.colon = makeWord(":");
+  v.eq2 = makeWord("==");
+  v.neq = makeWord("/=");
+  v.lt = makeWord("<");
+  v.le = makeWord("<=");
+  v.gt = makeWord(">");
+  v.ge = makeWord(">=");
+  v.dcolon = makeWord("::");
+  v.arrow = makeWord("->");
+  v.cross = makeWord("X");
+  v.bar = makeWord("|");
+  v.eq = makeWord("=");
+  v.lparen = makeWord("(");
+  v.rparen = makeWord(")");
+  v.lbracket = makeWord("[");
+  v.rbracket = makeWord("]");
+  v.lbrace = makeWord("{");
+  v.rbrace = makeWord("}");
+  v.comma = makeWord(",");
+
+  v.cmdExit = makeWord("!" + reservedHelperExit());
+  v.cmdLoad = makeWord("!" + reservedHelperLoad());
+  v.cmdReload = makeWord("!" + reservedHelperReload());
+  v.cmdHelp = makeWord("?" + reservedHelperHelp());
+  v.cmdFuns = makeWord("?" + reservedHelperFuns());
+  v.cmdVars = makeWord("?" + reservedHelperVars());
+  v.cmdSets = makeWord("?" + reservedHelperSets());
+  v.cmdFun = makeWord("?" + reservedHelperFun());
+  v.cmdVar = makeWord("?" + reservedHelperVar());
+  v.cmdSet = makeWord("?" + stdFunctionNameSet());
+  v.cmdPlot = makeWord("?" + reservedHelperPlot());
+
+  v.expression = translate("expression");
+  v.nestedTooDeeply = translate("The expression is nested too deeply.");
+  return v;
+}
+
+} // namespace
+
+const Vocab& vocab() {
+  static const Vocab v = buildVocab();
+  return v;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tokens
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kLetterOrDigit = "letter or digit";
+constexpr std::string_view kUnderscore = "\"_\"";
+constexpr std::string_view kEndOfComment = "end of comment";
+
+inline Item sysAt(const Ctx& c, const char32_t* p) {
+  return sysUnexpectAt(p, c.end);
+}
+
+// Where a literal text stops matching: the number of characters matched.
+inline std::size_t matchLen(const Ctx& c, const char32_t* p, std::u32string_view w) {
+  std::size_t i = 0;
+  while (i < w.size() && p + i != c.end && p[i] == w[i])
+    ++i;
+  return i;
+}
+
+// The error of a literal text that failed at character i: at the start, expecting the text.
+inline Err literalErr(const Ctx& c, const State& s, std::size_t i, std::string_view quoted) {
+  return Err{posOf(s), {expectText(quoted), sysAt(c, s.p + i)}};
+}
+
+// What stops a blank-and-comment attempt: each of the three readers fails at s, and the empty
+// label replaces their expected texts.
+Err blankStopErr(const Ctx& c, const State& s) {
+  const char32_t* p = s.p;
+  auto second = [&](char32_t first) { return (p != c.end && *p == first) ? p + 1 : p; };
+  return Err{posOf(s),
+             {expectText({}), sysAt(c, p), sysAt(c, second(U'-')), sysAt(c, second(U'{'))}};
+}
+
+inline bool startsWith(const Ctx& c, const char32_t* p, char32_t a, char32_t b) {
+  return p != c.end && p + 1 != c.end && p[0] == a && p[1] == b;
+}
+
+// The body of a block comment after its "{-"; nested comments are counted, not recursed into.
+// False when the input ends inside the comment (s is then at the end).
+bool skipBlockBody(const Ctx& c, State& s) {
+  int open = 1;
+  while (s.p != c.end) {
+    if (startsWith(c, s.p, U'-', U'}')) {
+      advance(s);
+      advance(s);
+      if (--open == 0)
+        return true;
+    } else if (startsWith(c, s.p, U'{', U'-')) {
+      advance(s);
+      advance(s);
+      ++open;
+    } else {
+      advance(s);
+    }
+  }
+  return false;
+}
+
+// A token's own characters are read; the blanks and comments after them follow.
+template <class T> Reply<T> lexeme(Ctx& c, T value, State after, Err trailing) {
+  Reply<Unit> ws = whiteSpace(c, after);
+  if (!ws.ok)
+    return failReply<T>(true, std::move(ws.err));
+  if (ws.consumed)
+    return okReply<T>(std::move(value), true, ws.st, std::move(ws.err));
+  return okReply<T>(std::move(value), true, ws.st, merge(std::move(trailing), std::move(ws.err)));
+}
+
+Err nameTrailing(const Ctx& c, const State& s) {
+  Item sys = sysAt(c, s.p);
+  return Err{posOf(s), {expectText(kLetterOrDigit), sys, expectText(kUnderscore), sys}};
+}
+
+} // namespace
+
+Reply<Unit> whiteSpace(Ctx& c, State s) {
+  bool consumed = false;
+  for (;;) {
+    if (s.p != c.end && isBlank(*s.p)) {
+      while (s.p != c.end && isBlank(*s.p))
+        advance(s);
+    } else if (startsWith(c, s.p, U'-', U'-')) {
+      while (s.p != c.end && *s.p != U'\n')
+        advance(s);
+    } else if (startsWith(c, s.p, U'{', U'-')) {
+      advance(s);
+      advance(s);
+      if (!skipBlockBody(c, s))
+        return failReply<Unit>(
+            true, Err{posOf(s), {sysAt(c, s.p), expectText(kEndOfComment), sysAt(c, s.p)}});
+    } else {
+      return okReply(Unit{}, consumed, s, blankStopErr(c, s));
+    }
+    consumed = true;
+  }
+}
+
+Reply<std::string> identifier(Ctx& c, State s) {
+  if (s.p == c.end || !isLetter(*s.p))
+    return failReply<std::string>(false, Err{posOf(s), {expectText("identifier"), sysAt(c, s.p)}});
+  State e = s;
+  advance(e);
+  while (e.p != c.end && isIdentLetter(*e.p))
+    advance(e);
+  std::u32string_view name(s.p, static_cast<std::size_t>(e.p - s.p));
+  Err trailing = nameTrailing(c, e);
+  if (const std::string* rw = vocab().reservedText(name)) {
+    trailing.items.push_back(unexpectText(*rw));
+    return failReply<std::string>(false, std::move(trailing));
+  }
+  return lexeme(c, encodeUtf8(name), e, std::move(trailing));
+}
+
+Reply<std::string> upperName(Ctx& c, State s) {
+  if (s.p == c.end || !isUpperLetter(*s.p))
+    return failReply<std::string>(false,
+                                  Err{posOf(s), {expectText("uppercase letter"), sysAt(c, s.p)}});
+  State e = s;
+  advance(e);
+  while (e.p != c.end && isIdentLetter(*e.p))
+    advance(e);
+  std::u32string_view name(s.p, static_cast<std::size_t>(e.p - s.p));
+  return lexeme(c, encodeUtf8(name), e, nameTrailing(c, e));
+}
+
+namespace {
+
+template <class Follow> Reply<Unit> wordToken(Ctx& c, State s, const Word& w, Follow follows) {
+  std::size_t i = matchLen(c, s.p, w.text);
+  if (i < w.text.size())
+    return failReply<Unit>(false, literalErr(c, s, i, w.quoted));
+  State e = s;
+  for (std::size_t k = 0; k < i; ++k)
+    advance(e);
+  if (e.p != c.end && follows(*e.p)) {
+    char32_t next = *e.p;
+    advance(e);
+    return failReply<Unit>(false, Err{posOf(e), {expectText(w.endOf), unexpectChar(next)}});
+  }
+  return lexeme(c, Unit{}, e, Err{posOf(e), {expectText(w.endOf), sysAt(c, e.p)}});
+}
+
+} // namespace
+
+Reply<Unit> keyword(Ctx& c, State s, const Word& w) {
+  return wordToken(c, s, w, isIdentLetter);
+}
+
+Reply<Unit> reservedOp(Ctx& c, State s, const Word& w) {
+  return wordToken(c, s, w, isOpLetter);
+}
+
+Reply<Unit> symbol(Ctx& c, State s, const Word& w) {
+  std::size_t i = matchLen(c, s.p, w.text);
+  if (i < w.text.size())
+    return failReply<Unit>(i > 0, literalErr(c, s, i, w.quoted));
+  State e = s;
+  for (std::size_t k = 0; k < i; ++k)
+    advance(e);
+  return lexeme(c, Unit{}, e, Err{posOf(e), {}});
+}
+
+Reply<Unit> endOfInput(Ctx& c, State s) {
+  if (s.p == c.end)
+    return okReply(Unit{}, false, s, Err{posOf(s), {}});
+  return failReply<Unit>(false, Err{posOf(s), {expectText("end of input"), unexpectChar(*s.p)}});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Numbers
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// Beyond these decimal exponents of the leading digit a double is infinite or zero whatever the
+// digits; between them the conversion decides. Clamping keeps the exponent arithmetic in range.
+constexpr long long kAboveMaxExp = 310;
+constexpr long long kBelowMinExp = -345;
+constexpr long long kExpClamp = 1'000'000'000'000LL;
+
+double fromCharsOr(const std::string& text, std::chars_format fmt, bool leadingPositive) {
+  double d = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), d, fmt);
+  (void)ptr;
+  if (ec == std::errc::result_out_of_range)
+    return leadingPositive ? std::numeric_limits<double>::infinity() : 0.0;
+  return d;
+}
+
+} // namespace
+
+double decimalToDouble(std::string_view intDigits, std::string_view fracDigits, bool negExp,
+                       std::string_view expDigits) {
+  long long exp = 0;
+  for (char ch : expDigits) {
+    exp = exp * 10 + (ch - '0');
+    if (exp > kExpClamp) {
+      exp = kExpClamp;
+      break;
+    }
+  }
+  if (negExp)
+    exp = -exp;
+  // Decimal exponent of the leading non-zero digit.
+  long long lead = -1;
+  for (std::size_t i = 0; i < intDigits.size(); ++i)
+    if (intDigits[i] != '0') {
+      lead = static_cast<long long>(intDigits.size() - 1 - i);
+      break;
+    }
+  if (lead < 0) {
+    std::size_t i = 0;
+    while (i < fracDigits.size() && fracDigits[i] == '0')
+      ++i;
+    if (i == fracDigits.size())
+      return 0.0;
+    lead = -static_cast<long long>(i) - 1;
+  }
+  long long leadExp = lead + exp;
+  if (leadExp > kAboveMaxExp)
+    return std::numeric_limits<double>::infinity();
+  if (leadExp < kBelowMinExp)
+    return 0.0;
+  std::string text;
+  text.reserve(intDigits.size() + fracDigits.size() + 24);
+  text.append(intDigits.empty() ? std::string_view("0") : intDigits);
+  if (!fracDigits.empty()) {
+    text.push_back('.');
+    text.append(fracDigits);
+  }
+  text.push_back('e');
+  text.append(std::to_string(exp));
+  return fromCharsOr(text, std::chars_format::general, leadExp > 0);
+}
+
+double radixToDouble(std::string_view digits, int radix) {
+  std::string hex;
+  if (radix == 16) {
+    hex.assign(digits);
+  } else {
+    // Octal digits are 3 bits each; regroup them into hexadecimal digits from the right.
+    std::vector<bool> bits;
+    bits.reserve(digits.size() * 3);
+    for (char ch : digits) {
+      int d = ch - '0';
+      bits.push_back(d & 4);
+      bits.push_back(d & 2);
+      bits.push_back(d & 1);
+    }
+    std::size_t lead = bits.size() % 4;
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    int acc = 0;
+    for (std::size_t i = 0; i < lead; ++i)
+      acc = acc * 2 + bits[i];
+    if (lead)
+      hex.push_back(hexDigits[acc]);
+    for (std::size_t i = lead; i < bits.size(); i += 4)
+      hex.push_back(hexDigits[bits[i] * 8 + bits[i + 1] * 4 + bits[i + 2] * 2 + bits[i + 3]]);
+  }
+  std::size_t nz = hex.find_first_not_of('0');
+  if (nz == std::string::npos)
+    return 0.0;
+  return fromCharsOr(hex.substr(nz), std::chars_format::hex, true);
+}
+
+Reply<double> number(Ctx& c, State s) {
+  const char32_t* p = s.p;
+  if (p == c.end || !isDigit(*p))
+    return failReply<double>(false, Err{posOf(s), {expectText("number"), sysAt(c, p)}});
+
+  auto digitsOf = [](const char32_t* a, const char32_t* b) {
+    std::string out;
+    out.reserve(static_cast<std::size_t>(b - a));
+    for (; a != b; ++a)
+      out.push_back(static_cast<char>(*a));
+    return out;
+  };
+  State e = s;
+  auto runOf = [&](bool (*cls)(char32_t)) {
+    const char32_t* a = e.p;
+    while (e.p != c.end && cls(*e.p))
+      advance(e);
+    return digitsOf(a, e.p);
+  };
+  auto runTrailing = [&](std::string_view what) {
+    return Err{posOf(e), {expectText(what), sysAt(c, e.p)}};
+  };
+
+  // "0x", "0o": an integer in base 16 or 8, never followed by a fraction or an exponent.
+  if (*p == U'0' && p + 1 != c.end &&
+      (p[1] == U'x' || p[1] == U'X' || p[1] == U'o' || p[1] == U'O')) {
+    bool hex = p[1] == U'x' || p[1] == U'X';
+    std::string_view what = hex ? "hexadecimal digit" : "octal digit";
+    advance(e);
+    advance(e);
+    std::string digits = runOf(hex ? isHexDigit : isOctDigit);
+    if (digits.empty())
+      return failReply<double>(true, runTrailing(what));
+    return lexeme(c, radixToDouble(digits, hex ? 16 : 8), e, runTrailing(what));
+  }
+
+  std::string intDigits;
+  Err trailing;
+  if (*p == U'0' && !(p + 1 != c.end && isDigit(p[1]))) {
+    // The single "0": it leaves what a further digit, fraction or exponent would have been.
+    advance(e);
+    Item sys = sysAt(c, e.p);
+    trailing = Err{posOf(e), {sys, sys, expectText("digit"), sys}};
+    intDigits = "0";
+  } else {
+    if (*p == U'0')
+      advance(e); // leading zeros: the digits from the next one on
+    intDigits = runOf(isDigit);
+    trailing = runTrailing("digit");
+  }
+
+  auto isExpMark = [&](const char32_t* q) { return q != c.end && (*q == U'e' || *q == U'E'); };
+  bool hasFraction = e.p != c.end && *e.p == U'.';
+  if (!hasFraction && !isExpMark(e.p)) {
+    Item sys = sysAt(c, e.p);
+    trailing.items.push_back(expectText("fraction"));
+    trailing.items.push_back(sys);
+    trailing.items.push_back(expectText("exponent"));
+    trailing.items.push_back(sys);
+    return lexeme(c, decimalToDouble(intDigits, {}, false, {}), e, std::move(trailing));
+  }
+
+  std::string fracDigits;
+  if (hasFraction) {
+    advance(e);
+    fracDigits = runOf(isDigit);
+    if (fracDigits.empty())
+      return failReply<double>(true, runTrailing("fraction"));
+    trailing = runTrailing("digit");
+    if (!isExpMark(e.p)) {
+      trailing.items.push_back(expectText("exponent"));
+      trailing.items.push_back(sysAt(c, e.p));
+      return lexeme(c, decimalToDouble(intDigits, fracDigits, false, {}), e, std::move(trailing));
+    }
+  }
+
+  // The exponent: a mark, an optional sign, one or more digits.
+  advance(e);
+  bool neg = false;
+  Err signErr{posOf(e), {}};
+  if (e.p != c.end && (*e.p == U'+' || *e.p == U'-')) {
+    neg = *e.p == U'-';
+    advance(e);
+  } else {
+    signErr.items.push_back(sysAt(c, e.p));
+  }
+  std::string expDigits = runOf(isDigit);
+  if (expDigits.empty()) {
+    Err fail = runTrailing("exponent");
+    return failReply<double>(true, merge(std::move(signErr), std::move(fail)));
+  }
+  return lexeme(c, decimalToDouble(intDigits, fracDigits, neg, expDigits), e, runTrailing("digit"));
+}
+
+} // namespace velmora::parser

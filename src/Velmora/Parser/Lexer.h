@@ -1,0 +1,62 @@
+// The tokens: blanks and comments, identifiers, uppercase names, keywords, operators, symbols,
+// numbers and the end-of-input test. Every token reads its own characters and then skips the
+// blanks and comments after it, never those before it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Velmora/Parser/Engine.h"
+
+namespace velmora::parser {
+
+// The words of the language, built on first use (after start-up has bound the catalogue, since
+// most are translated) and kept for the run.
+struct Vocab {
+  // Reserved names with their "reserved word ..." texts, sorted by name for the lookup.
+  std::vector<std::pair<std::u32string, std::string>> reserved;
+
+  Word red, green, blue, black, white, gray, yellow, emptyFig, emptyFig3D;
+  Word include, set, in, if_, or_, isEmpty;
+  Word setZ, setR, setFig, setFig3D, setColor;
+
+  Word minus, plus, times, slash, caret, bang, colon;
+  Word eq2, neq, lt, le, gt, ge, dcolon, arrow, cross, bar, eq;
+  Word lparen, rparen, lbracket, rbracket, lbrace, rbrace, comma;
+
+  Word cmdExit, cmdLoad, cmdReload, cmdHelp, cmdFuns, cmdVars, cmdSets, cmdFun, cmdVar, cmdSet,
+      cmdPlot;
+
+  std::string expression; // the label of an expression
+  std::string nestedTooDeeply;
+
+  // The reserved-word text when name is reserved, else null.
+  const std::string* reservedText(std::u32string_view name) const;
+};
+const Vocab& vocab();
+
+Word makeWord(std::string utf8);
+
+// Malformed sequences of a typed line become U+FFFD; a file's text must be well formed.
+std::u32string decodeUtf8Lenient(std::string_view s);
+std::optional<std::u32string> decodeUtf8Strict(std::string_view s);
+std::string encodeUtf8(std::u32string_view s);
+
+Reply<Unit> whiteSpace(Ctx& c, State s);
+Reply<std::string> identifier(Ctx& c, State s);
+Reply<std::string> upperName(Ctx& c, State s); // pIdent
+Reply<Unit> keyword(Ctx& c, State s, const Word& w);
+Reply<Unit> reservedOp(Ctx& c, State s, const Word& w);
+Reply<Unit> symbol(Ctx& c, State s, const Word& w);
+Reply<double> number(Ctx& c, State s);
+Reply<Unit> endOfInput(Ctx& c, State s);
+
+// Converts the digits of a number token into the nearest double (ties to even); infinity above
+// the largest finite double, zero below the smallest.
+double decimalToDouble(std::string_view intDigits, std::string_view fracDigits, bool negExp,
+                       std::string_view expDigits);
+double radixToDouble(std::string_view digits, int radix); // radix 8 or 16
+
+} // namespace velmora::parser

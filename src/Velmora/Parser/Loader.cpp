@@ -1,0 +1,130 @@
+// Loading a program: reading and decoding its files, breadth first along the include lines.
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <cwchar>
+#include <deque>
+#include <optional>
+#include <unordered_set>
+
+#include "Velmora/Parser.h"
+#include "Velmora/Parser/Grammar.h"
+#include "Velmora/Parser/Lexer.h"
+#include "Velmora/Translate.h"
+
+namespace velmora {
+
+namespace {
+
+// The whole file, or nothing when it cannot be opened or read (a directory opens but fails on
+// its first read).
+std::optional<std::string> readWholeFile(const std::string& path) {
+  int fd;
+  do
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0)
+    return std::nullopt;
+  std::string out;
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0)
+      break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  if (::close(fd) != 0 && errno != EINTR)
+    return std::nullopt;
+  return out;
+}
+
+// The file's bytes as text in the character encoding of the current locale.
+std::optional<std::u32string> decodeInLocale(const std::string& bytes) {
+  const char* codeset = nl_langinfo(CODESET);
+  if (std::strcmp(codeset, "UTF-8") == 0)
+    return parser::decodeUtf8Strict(bytes);
+  std::u32string out;
+  out.reserve(bytes.size());
+  std::mbstate_t st{};
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    wchar_t w;
+    std::size_t n = std::mbrtowc(&w, p, left, &st);
+    if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2))
+      return std::nullopt;
+    if (n == 0)
+      n = 1; // a NUL byte
+    out.push_back(static_cast<char32_t>(w));
+    p += n;
+    left -= n;
+  }
+  return out;
+}
+
+ParseError loaderError(const std::string& name, std::string message) {
+  ParseError e;
+  e.pos = SourcePos{std::make_shared<const std::string>(name), 1, 1};
+  e.items.push_back(ParseItem{ParseItemKind::Message, std::move(message)});
+  return e;
+}
+
+ParseError circularInclusion(const std::string& name) {
+  static const std::string circular = translate("Circular inclusion");
+  static const std::string file = translate("file");
+  static const std::string itself = translate("depends on itself.");
+  return loaderError(name, circular + ", " + file + " " + name + " " + itself);
+}
+
+ParseError couldNotOpen(const std::string& name) {
+  static const std::string couldNot = translate("Could not open file");
+  return loaderError(name, couldNot + " " + name + ".");
+}
+
+} // namespace
+
+ParseResult<Program> parseFiles(std::vector<std::string> pending, const std::string& searchPath,
+                                std::vector<CDef> sets, std::vector<FDef> funs,
+                                std::vector<std::string> loaded) {
+  std::deque<std::string> queue(std::make_move_iterator(pending.begin()),
+                                std::make_move_iterator(pending.end()));
+  std::unordered_set<std::string> seen(loaded.begin(), loaded.end());
+  while (!queue.empty()) {
+    std::string name = std::move(queue.front());
+    queue.pop_front();
+    if (seen.count(name))
+      return circularInclusion(name);
+    std::optional<std::string> bytes = readWholeFile(searchPath + name + ".vl");
+    if (!bytes)
+      return couldNotOpen(name);
+    std::optional<std::u32string> text = decodeInLocale(*bytes);
+    if (!text)
+      return couldNotOpen(name);
+    ParseResult<ProgramFile> file = parser::runRule<ProgramFile>(
+        std::make_shared<const std::string>(name), *text, parser::pProgram);
+    if (auto* err = std::get_if<ParseError>(&file))
+      return std::move(*err);
+    ProgramFile& pf = std::get<ProgramFile>(file);
+    for (CDef& d : pf.sets)
+      sets.push_back(std::move(d));
+    for (FDef& f : pf.funs)
+      funs.push_back(std::move(f));
+    for (std::string& inc : pf.includes)
+      queue.push_back(std::move(inc));
+    seen.insert(std::move(name));
+  }
+  return Program{std::move(sets), std::move(funs)};
+}
+
+} // namespace velmora
