@@ -183,9 +183,10 @@ TEST(CheckCond, RelationsNeedAComparableRightOperand) {
   for (const auto& k : cases) {
     auto r = ckCond(c, rel(k.left, "<", k.right, at(3, 3)));
     EXPECT_EQ(r.errors.empty(), k.accepted) << texts(r.errors);
-    if (!k.accepted)
+    if (!k.accepted) {
       EXPECT_NE(texts(r.errors).find("Expected elements of R, Color, Any Enumerate o A* but found"),
                 std::string::npos);
+    }
   }
   auto and2 =
       ckCond(c, conjunction({pred(num(1, at(1, 4))), rel(var("q", at(1, 9)), "==", num(1))}));

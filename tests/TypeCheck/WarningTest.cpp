@@ -16,10 +16,13 @@ Ctx checked(const Program& p, bool functions, bool arithmetic) {
   return out;
 }
 
-const CDef nat = compSet("Nat", "n", cZ(), rel(var("n"), ">", num(0)));
+CDef natSet() {
+  return compSet("Nat", "n", cZ(), rel(var("n"), ">", num(0)));
+}
 const std::string outOfSet = "\n There is a chance that its value is out of the set.\n";
 
 TEST(Warnings, SwitchesSelectTheKinds) {
+  CDef nat = natSet();
   Program p{{nat},
             {fun("f", cR(), cNom("Nat"), {"x"}, op(var("x"), "+", num(1), at(3, 8)), at(3, 1)),
              fun("f2", cR(), cNom("Nat"), {"x"}, var("x", at(4, 9)), at(4, 1)),
@@ -39,6 +42,7 @@ TEST(Warnings, SwitchesSelectTheKinds) {
 
 TEST(Warnings, ApplicationsProjectionsAndTheirOrder) {
   CDef point = compSet("Pt", "q", cProd({cR(), cR()}), rel(op(var("q"), "!", num(1)), ">", num(0)));
+  CDef nat = natSet();
   Program p{{nat, point},
             {fun("r", cR(), cR(), {"x"}, var("x")),
              fun("callsR", cR(), cNom("Nat"), {"x"}, ap("r", var("x"), at(2, 5))),

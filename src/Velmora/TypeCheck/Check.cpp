@@ -19,21 +19,25 @@ Ty tyProd(std::vector<Ty> parts) {
   return Ty{TyProd{makeRc<std::vector<Ty>>(std::move(parts))}};
 }
 
+// Constant types live for the whole run and are never destroyed: their links must not be
+// released after the thread's release list is gone.
 const Ty& anyTy() {
-  static const Ty t{TyAny{}};
+  static const Ty& t = *new Ty{TyAny{}};
   return t;
 }
 const Ty& realTy() {
-  static const Ty t{TyR{}};
+  static const Ty& t = *new Ty{TyR{}};
   return t;
 }
 const Ty& anySecTy() {
-  static const Ty t = tySec(Ty{TyAny{}});
+  static const Ty& t = *new Ty(tySec(Ty{TyAny{}}));
   return t;
 }
 
+// The types that the right operand of a relation may have.
 const std::vector<Ty>& comparableTypes() {
-  static const std::vector<Ty> types{Ty{TyR{}}, Ty{TyColor{}}, Ty{TyAnyEnum{}}, tySec(Ty{TyAny{}})};
+  static const std::vector<Ty>& types =
+      *new std::vector<Ty>{Ty{TyR{}}, Ty{TyColor{}}, Ty{TyAnyEnum{}}, tySec(Ty{TyAny{}})};
   return types;
 }
 

@@ -3,11 +3,12 @@
 namespace velmora {
 
 const Table<FunTy>& stdFunTypes() {
-  static const Table<FunTy> table = [] {
+  // Never destroyed: the types hold links that must not be released at exit.
+  static const Table<FunTy>& table = *[] {
     std::vector<Table<FunTy>::Row> rows;
     for (const StdFunType& row : stdFT())
       rows.emplace_back(row.name, FunTy{row.domain, row.codomain});
-    return Table<FunTy>(std::move(rows));
+    return new Table<FunTy>(std::move(rows));
   }();
   return table;
 }

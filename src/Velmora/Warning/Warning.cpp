@@ -11,7 +11,7 @@ template <class T> const T* as(const Ty& t) {
 }
 
 const Ty& realTy() {
-  static const Ty t{TyR{}};
+  static const Ty& t = *new Ty{TyR{}}; // never destroyed, like every constant type
   return t;
 }
 
@@ -186,7 +186,7 @@ Warnings wrnExpG(const ExpG& g, const Ctx& c) {
 }
 
 Warnings wrnFDef(const std::string& name, const UserFun& f, const Ctx& c) {
-  static const Ty none{TyAny{}};
+  static const Ty& none = *new Ty{TyAny{}};
   const FunTy* ft = c.ctxF.find(name);
   const Ty& domain = ft ? ft->domain : none;
   std::vector<std::pair<std::string, Ty>> bindings;
