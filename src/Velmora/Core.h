@@ -351,7 +351,8 @@ struct NegativeExponent {
   double exponent; // after rounding
 };
 // "range" whose elements never pass the bound: a zero effective step with the start not beyond
-// the limit, or elements that stop changing before they reach it.
+// the limit, or elements that stop changing before they reach it; and one that would pass
+// rangeLengthLimit elements first.
 struct EndlessSequence {};
 // A tuple handed to a built-in (directly, or as a point inside its argument or an element of the
 // sequence given to "poli") with another number of components than the built-in takes.
@@ -365,6 +366,12 @@ struct IndexOutOfRange {
   std::size_t size;
 };
 } // namespace failure
+
+// The longest sequence "range" builds. Some enumerations end only after astronomically many
+// elements (a step of 1 from 0 stops changing at 2^53 and never passes a larger limit), and a
+// sequence is a list of shared cells of about 80 bytes each, so ten million elements already take
+// most of a gigabyte. Longer ones are refused as endless.
+inline constexpr std::size_t rangeLengthLimit = 10'000'000;
 
 using BuiltinFailure = std::variant<failure::NegativeExponent, failure::EndlessSequence,
                                     failure::TupleLength, failure::IndexOutOfRange>;
