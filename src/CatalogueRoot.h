@@ -3,7 +3,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace velmora {
+// The source tree's root as it was on the building machine, with its trailing "/", followed
+// directly by name.
+std::string getFullDir(std::string_view name);
+// getFullDir("internationalization").
 std::string catalogueRoot();
 } // namespace velmora

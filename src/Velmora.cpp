@@ -1,1 +1,5 @@
-int main() { return 0; }
+#include "Velmora/FrontEnd.h"
+
+int main(int argc, char** argv) {
+  return velmora::frontEndMain(argc, argv, VELMORA_VERSION);
+}

@@ -1,0 +1,157 @@
+// Carrying out one interpreter command: the load path, typed expressions and assignments with
+// their figure lines, the queries and the graph command.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Velmora/CstProp.h"
+#include "Velmora/Eval.h"
+#include "Velmora/FrontEnd.h"
+#include "Velmora/RenderFun.h"
+#include "Velmora/ReservedNames.h"
+#include "Velmora/Translate.h"
+#include "Velmora/Warning.h"
+
+namespace velmora {
+
+namespace {
+
+template <class... F> struct Overloaded : F... { using F::operator()...; };
+template <class... F> Overloaded(F...) -> Overloaded<F...>;
+
+using Outcome = std::optional<std::pair<std::string, Ctx>>;
+
+std::pair<std::string, Ctx> load(const std::string& name, const Ctx& ctx) {
+  if (name.empty())
+    return {"", emptyCtx(ctx)};
+  const std::string& path = ctx.ctxFile->path;
+  ParseResult<Program> parsed = parseFiles({name}, path);
+  if (auto* e = std::get_if<ParseError>(&parsed))
+    return {customShow(*e), emptyCtx(ctx)};
+  const Program& program = std::get<Program>(parsed);
+
+  Ctx fresh;
+  fresh.ctxFile = makeRc<FileInfo>(FileInfo{name, path});
+  fresh.ctxWrn = {wrn(ctx), wrnA(ctx)};
+  fresh.ctxC = Table<TConj>(initCnjs(program.sets));
+  fresh.ctxPF = stdFunTypes();
+  fresh.ctxE = initEnv(program.funs);
+
+  auto [checked, errors] = runCheck(program, fresh);
+  static const std::string loading = translate("Loading");
+  std::string out = loading + " " + name + "\n";
+  if (!errors.empty())
+    return {out + showErrors(errors), emptyCtx(ctx)};
+
+  auto [folded, foldErrors] = cstProp(checked);
+  if (!foldErrors.empty())
+    return {out + showErrors(foldErrors), emptyCtx(ctx)};
+
+  if (wrn(folded) || wrnA(folded))
+    out += showWrns(runWarning(folded));
+  return {std::move(out), std::move(folded)};
+}
+
+} // namespace
+
+void renderFigs(const Val& v) {
+  // Sequences may hold millions of elements and nest deeply, so the walk keeps its own stack:
+  // a sequence cursor or a tuple with the index of its next component.
+  struct Frame {
+    const SeqCell* cell = nullptr;
+    const ProdNode* prod = nullptr;
+    std::size_t next = 0;
+  };
+  std::vector<Frame> stack;
+  const Val* current = &v;
+  for (;;) {
+    if (current) {
+      const Val& x = *current;
+      current = nullptr;
+      if (auto* f = std::get_if<VFig>(&x.v)) {
+        writeOut("FIG: [" + showFig(f->figure) + "]\n");
+      } else if (auto* f3 = std::get_if<VFig3D>(&x.v)) {
+        writeOut("FIG3D: [" + showFig3D(f3->figure) + "]\n");
+      } else if (auto* s = std::get_if<VSec>(&x.v)) {
+        stack.push_back(Frame{s->elements.get(), nullptr, 0});
+      } else if (auto* p = std::get_if<VProd>(&x.v)) {
+        stack.push_back(Frame{nullptr, p->components.get(), 0});
+      }
+      continue;
+    }
+    if (stack.empty())
+      return;
+    Frame& top = stack.back();
+    if (top.prod) {
+      if (top.next < top.prod->components.size())
+        current = &top.prod->components[top.next++];
+      else
+        stack.pop_back();
+    } else if (top.cell) {
+      current = &top.cell->head;
+      top.cell = top.cell->tail.get();
+    } else {
+      stack.pop_back();
+    }
+  }
+}
+
+Ctx addBinding(const Ctx& ctx, const std::string& name, const Val& value, const Ty& type) {
+  Ctx out = ctx;
+  out.ctxV = insord(name, type, ctx.ctxV);
+  out.ctxE.envV = insord(name, value, ctx.ctxE.envV);
+  return out;
+}
+
+std::pair<std::string, Ctx> processExp(const Exp& e, const Ctx& ctx, const Completion& done) {
+  CheckM<Exp> checked = ckExp(ctx, e, Ty{TyAny{}});
+  if (!checked.errors.empty())
+    return {showErrors(checked.errors), ctx};
+  const Exp& annotated = checked.value;
+  auto [value, errors] = runEval(annotated, ctx.ctxE);
+  if (!value || !errors.empty())
+    return {showErrors(errors), ctx};
+  renderFigs(*value);
+  return {showVal(*value), done(*value, tyExp(annotated), ctx)};
+}
+
+std::string renderGraph(const std::string& name, const Ctx& ctx) {
+  writeOut(renderFun(name, ctx.ctxE.funs, ctx.ctxF) + "\n");
+  static const std::string graph = translate("Graph");
+  return graph;
+}
+
+std::optional<std::pair<std::string, Ctx>> evalInterp(const Interp& command, const Ctx& ctx) {
+  auto same = [&](std::string out) -> Outcome { return std::pair{std::move(out), ctx}; };
+  return std::visit(
+      Overloaded{
+          [&](const interp::None&) -> Outcome { return same(""); },
+          [&](const interp::Load& c) -> Outcome { return load(c.program, ctx); },
+          [&](const interp::Reload&) -> Outcome { return load(ctx.ctxFile->program, ctx); },
+          [&](const interp::Eval& c) -> Outcome {
+            return processExp(c.exp, ctx, [](const Val&, const Ty&, const Ctx& x) { return x; });
+          },
+          [&](const interp::Assign& c) -> Outcome {
+            return processExp(c.exp, ctx, [&](const Val& v, const Ty& t, const Ctx& x) {
+              return addBinding(x, c.var, v, t);
+            });
+          },
+          [&](const interp::Salir&) -> Outcome { return std::nullopt; },
+          [&](const interp::InfoFun& c) -> Outcome { return same(infoFun(ctx, c.name)); },
+          [&](const interp::InfoVar& c) -> Outcome { return same(infoVar(ctx, c.name)); },
+          [&](const interp::InfoConj& c) -> Outcome { return same(infoConj(ctx, c.name)); },
+          [&](const interp::InfoFuns&) -> Outcome { return same(infoFuns(ctx)); },
+          [&](const interp::InfoVars&) -> Outcome { return same(infoVars(ctx)); },
+          [&](const interp::InfoConjs&) -> Outcome { return same(infoConjs(ctx)); },
+          [&](const interp::InfoGraph& c) -> Outcome {
+            // Built-in functions have no graph: only the user function types are searched.
+            if (!ctx.ctxF.find(c.name))
+              return same(msgNotExisting());
+            return same(renderGraph(c.name, ctx));
+          },
+          [&](const interp::Help&) -> Outcome { return same(help()); },
+      },
+      command.v);
+}
+
+} // namespace velmora

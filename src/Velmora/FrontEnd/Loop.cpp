@@ -1,0 +1,134 @@
+// The interactive loop and the web-mode loop. Both run one cycle per command: carry it out,
+// write its output, write a prompt, read and parse the next line. Only the framing differs.
+#include <string>
+#include <vector>
+
+#include "Velmora/FrontEnd.h"
+#include "Velmora/Translate.h"
+
+namespace velmora {
+
+namespace {
+
+const std::string& noFile() {
+  static const std::string text = translate("No File");
+  return text;
+}
+
+// Lines of out: a final line break ends the last line and adds no empty line; an empty text has
+// no lines.
+std::vector<std::string_view> linesOf(std::string_view out) {
+  std::vector<std::string_view> lines;
+  while (!out.empty()) {
+    std::size_t nl = out.find('\n');
+    if (nl == std::string_view::npos) {
+      lines.push_back(out);
+      break;
+    }
+    lines.push_back(out.substr(0, nl));
+    out.remove_prefix(nl + 1);
+  }
+  return lines;
+}
+
+// Every line with the prefix "OUT", then the empty line that ends every web-mode result.
+void writeWeb(LineEditor& editor, std::string_view out) {
+  std::string text;
+  for (std::string_view line : linesOf(out))
+    text.append("OUT").append(line).append("\n");
+  text.append("\n");
+  editor.write(text);
+}
+
+struct Framing {
+  bool web;
+};
+
+void run(Interp command, Ctx ctx, LineEditor& editor, Framing f) {
+  for (;;) {
+    auto result = evalInterp(command, ctx);
+    if (!result) {
+      static const std::string bye = translate("Bye!!");
+      editor.write(bye + "\n");
+      return;
+    }
+    ctx = std::move(result->second);
+    if (f.web)
+      writeWeb(editor, result->first);
+    else
+      editor.write(result->first + "\n");
+
+    const std::string shown = trunc(ctx.ctxFile->program);
+    auto line = editor.readLine(f.web ? "IN:" + shown + ">\n" : shown + "> ");
+    if (!line) {
+      // The web prefix belongs to the message id, so a catalogue translates it together.
+      static const std::string endText = translate("Error reading command to interpretate.");
+      static const std::string endWeb = translate("OUTError reading command to interpretate.");
+      editor.write((f.web ? endWeb : endText) + "\n");
+      return;
+    }
+    command = Interp{interp::None{}};
+    if (line->empty())
+      continue;
+    auto parsed = parseInterp(*line);
+    if (auto* e = std::get_if<ParseError>(&parsed)) {
+      // The empty output of the None that follows ends the error text's last line.
+      if (f.web)
+        writeWeb(editor, showParseError(*e));
+      else
+        editor.write(showParseError(*e));
+      continue;
+    }
+    command = std::move(std::get<Interp>(parsed));
+  }
+}
+
+} // namespace
+
+std::string trunc(std::string_view name) {
+  // Characters, not bytes: positions of UTF-8 lead bytes.
+  std::size_t count = 0, cut = name.size();
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80)
+      continue;
+    if (count == truncKeep)
+      cut = i;
+    ++count;
+  }
+  if (count <= truncLimit)
+    return std::string(name);
+  return std::string(name.substr(0, cut)) + "...";
+}
+
+Ctx ctxNoFile(const std::string& path, bool wrnF, bool wrnArith) {
+  return initCtx(noFile(), path, wrnF, wrnArith);
+}
+
+Ctx emptyCtx(const Ctx& ctx) {
+  return ctxNoFile(ctx.ctxFile->path, wrn(ctx), wrnA(ctx));
+}
+
+void loop(Interp command, Ctx ctx, LineEditor& editor) {
+  run(std::move(command), std::move(ctx), editor, Framing{false});
+}
+
+void loopWeb(Interp command, Ctx ctx, LineEditor& editor) {
+  run(std::move(command), std::move(ctx), editor, Framing{true});
+}
+
+void interpMain(const Settings& s, std::string_view version) {
+  Ctx ctx = ctxNoFile(s.path, s.wrnF, s.wrnArith);
+  LineEditor editor;
+  const std::string banner = logo(version);
+  if (s.web)
+    writeWeb(editor, banner);
+  else
+    editor.write(banner + "\n");
+  Interp first{interp::Load{s.program}};
+  if (s.web)
+    loopWeb(std::move(first), std::move(ctx), editor);
+  else
+    loop(std::move(first), std::move(ctx), editor);
+}
+
+} // namespace velmora

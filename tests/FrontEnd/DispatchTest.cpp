@@ -1,0 +1,89 @@
+// Parts of command dispatch that a transcript cannot reach: load-error texts for errors that no
+// program file produces, ordered insertion, and the figure walk over very long sequences and
+// deeply nested tuples.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "Velmora/FrontEnd.h"
+
+namespace velmora {
+namespace {
+
+using K = ParseItemKind;
+
+ParseError at(int line, int column, std::vector<ParseItem> items) {
+  ParseError e;
+  e.pos = SourcePos{std::make_shared<const std::string>("Geo"), line, column};
+  e.items = std::move(items);
+  return e;
+}
+
+TEST(CustomShow, BodyTable) {
+  const std::pair<std::vector<ParseItem>, std::string> cases[] = {
+      {{{K::SysUnExpect, "\"+\""}, {K::Expect, "expression"}, {K::Expect, "operator"}},
+       R"(Found "+", but expected expression o operador)"},
+      {{{K::SysUnExpect, ""}}, R"(Found "")"},
+      // Kinds are ordered first: system-unexpected texts before unexpected ones, blanks and
+      // double quotes dropped, the texts run together.
+      {{{K::UnExpect, "a b"}, {K::SysUnExpect, "\"x\""}, {K::UnExpect, "a b"}}, R"(Found "xab")"},
+      {{{K::Expect, "x"}, {K::Expect, "operators"}, {K::Expect, "x"}},
+       ", but expected x o operadors"},
+      {{{K::Expect, ""}, {K::Expect, "x"}, {K::Expect, ""}, {K::Expect, "y"}, {K::Expect, ""}},
+       ", but expected x o y"},
+      {{{K::Expect, ""}, {K::Expect, ""}}, ""},
+      {{}, ""},
+      {{{K::Message, "Could not open file Geo."}, {K::Message, "more"}},
+       "Could not open file Geo. more"},
+      {{{K::SysUnExpect, "\"q\""}, {K::Message, "ignored"}}, R"(Found "q")"},
+  };
+  for (const auto& [items, body] : cases)
+    EXPECT_EQ(customShow(at(3, 5, items)), "Error in line 3, column 5\n " + body) << body;
+}
+
+TEST(CustomShow, ReplaceIsLeftmostAndDoesNotOverlap) {
+  EXPECT_EQ(replace("aaa", "aa", "b"), "ba");
+  EXPECT_EQ(replace("operatoroperator", "operator", "operador"), "operadoroperador");
+  EXPECT_EQ(unwordsOr({"", "a", "", "b"}), "a o b");
+}
+
+std::vector<std::pair<std::string, int>> rows(const Assoc<int>& list) {
+  return assocRows(list);
+}
+
+TEST(Insord, KeepsAscendingOrderAndOneEntryPerKey) {
+  Assoc<int> list;
+  for (auto [key, item] : std::vector<std::pair<std::string, int>>{
+           {"b", 1}, {"abc", 2}, {"ab", 3}, {"B", 4}, {"b", 5}, {"c", 6}})
+    list = insord(key, item, list);
+  const std::vector<std::pair<std::string, int>> expected = {
+      {"B", 4}, {"ab", 3}, {"abc", 2}, {"b", 5}, {"c", 6}};
+  EXPECT_EQ(rows(list), expected);
+}
+
+TEST(Insord, SharesTheCellsBehindThePlace) {
+  Assoc<int> list = insord("c", 3, insord("b", 2, Assoc<int>()));
+  Assoc<int> longer = insord("a", 1, list);
+  EXPECT_EQ(longer->next.get(), list.get());
+  Assoc<int> replaced = insord("b", 9, list);
+  EXPECT_EQ(replaced->next.get(), list->next.get());
+}
+
+TEST(RenderFigs, WalksLongSequencesAndDeepTuplesWithoutRecursion) {
+  // A million-element sequence with one figure at its end, inside a tuple nested a hundred
+  // thousand levels: recursion on either would overflow the test thread's stack.
+  constexpr int length = 1000000, depth = 100000;
+  Seq seq = makeRc<SeqCell>(SeqCell{figVacia3D(), Seq()});
+  for (int i = 0; i < length; ++i)
+    seq = makeRc<SeqCell>(SeqCell{mkVR(i), std::move(seq)});
+  Val v = mkVProd({figVacia(), Val{VSec{std::move(seq), makeRc<Conj>(Conj{conj::Any{}})}}});
+  for (int i = 0; i < depth; ++i)
+    v = mkVProd({std::move(v)});
+  testing::internal::CaptureStdout();
+  renderFigs(v);
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "FIG: []\nFIG3D: []\n");
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,43 @@
+// Running the built interpreter as a child process in a scratch directory.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velmora::test {
+
+// A fresh directory under the system's temporary directory, removed with the object.
+class ScratchDir {
+public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // Writes a file below the directory, creating its parent directories.
+  void write(const std::string& relative, const std::string& content) const;
+
+private:
+  std::filesystem::path path_;
+};
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int status = -1; // exit status, or 128 + signal
+};
+
+// The environment every run starts from: the C.UTF-8 locale and no language preference, so that
+// texts are English whatever the machine's settings.
+std::vector<std::string> baseEnvironment();
+
+// Runs the interpreter in dir with the arguments, standard input from the text, and the
+// environment (NAME=VALUE entries added to baseEnvironment). A run that does not end within the
+// time limit is killed.
+RunResult runVelmora(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                     const std::string& input, const std::vector<std::string>& extraEnv = {});
+
+} // namespace velmora::test
