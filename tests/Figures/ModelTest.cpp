@@ -39,7 +39,8 @@ TEST(Colour, EqualityAndOrder) {
   const Color sorted[] = {black, blue, gray, green, red, white, yellow};
   for (std::size_t i = 0; i + 1 < std::size(sorted); ++i)
     EXPECT_LT(colorCompare(sorted[i], sorted[i + 1]), 0) << i;
-  const auto& kept = std::get<Color::RGB>(rgb(300, -5, 0.5).v);
+  const Color odd = rgb(300, -5, 0.5);
+  const auto& kept = std::get<Color::RGB>(odd.v);
   EXPECT_EQ(kept.r, 300);
   EXPECT_EQ(kept.g, -5);
   EXPECT_EQ(kept.b, 0.5);

@@ -73,9 +73,11 @@ TEST(ShowReal, IntegerFastPathIsIdentical) {
   std::mt19937_64 rng(7);
   for (int i = 0; i < 20000; ++i)
     xs.push_back(static_cast<double>(rng() >> (11 + i % 40)));
-  for (double x : xs)
-    if (x > 0 && x == std::floor(x))
+  for (double x : xs) {
+    if (x > 0 && x == std::floor(x)) {
       ASSERT_EQ(showReal(x), figures::showRealExact(x)) << x;
+    }
+  }
 }
 
 // Every text reads back to its double; and it never has more digits than the shortest form
