@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Trees.h"
+#include "Velmora/Warning.h"
 
 namespace velmora::test {
 namespace {
@@ -212,6 +213,26 @@ TEST(CheckExpG, EveryAlternativeAgainstTheExpectedTypeInSourceOrder) {
   EXPECT_EQ(second.ann.typ, tR());
   EXPECT_EQ(ty(second.value), "R");
   EXPECT_EQ(std::get<Else>(second.rest->v).ann.typ, tR());
+}
+
+} // namespace
+} // namespace velmora::test
+
+namespace velmora::test {
+namespace {
+
+TEST(CheckExp, DeepTreesOnTheCommandStack) {
+  // A sequence written out as 200000 conses nests as deep as the parser allows trees to go.
+  bool ran = runOnLargeStack([] {
+    Exp e = emptySeq();
+    for (int i = 0; i < 200000; ++i)
+      e = op(num(i), ":", e);
+    auto r = ckExp(context(), e, tAny());
+    EXPECT_TRUE(r.errors.empty());
+    EXPECT_EQ(showTy(tyExp(r.value)), "Z*");
+    EXPECT_TRUE(wrnExp(r.value, context()).empty());
+  });
+  EXPECT_TRUE(ran);
 }
 
 } // namespace
