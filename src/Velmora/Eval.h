@@ -78,6 +78,11 @@ inline Failure exit() {
 inline Failure failWith(Error e) {
   return Failure{std::make_shared<const Error>(std::move(e))};
 }
+// Reports the error E made of args and fails. Out of line: an Error is large, and the frames of
+// the evaluation, which recurse once per nested application, should not reserve room for one.
+template <class E, class... A> [[gnu::noinline, gnu::cold]] Failure report(A&&... args) {
+  return failWith(Error{E{std::forward<A>(args)...}});
+}
 // The value, or a silent failure when it is absent.
 template <class T> EvalM<T> liftMaybe(std::optional<T> v) {
   if (!v)
@@ -142,7 +147,7 @@ std::pair<std::optional<Val>, Errors> runEval(const Exp& e, const Env& env);
 template <class F> auto tick(const Ann& ann, int depth, F&& step) -> std::invoke_result_t<F, int> {
   const int deeper = depth + 1;
   if (deeper == limit)
-    return failWith(Error{err::EvalLimit{ann.pos}});
+    return report<err::EvalLimit>(ann.pos);
   return std::forward<F>(step)(deeper);
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include <sys/resource.h>
+
 #include "Trees.h"
 #include "Velmora/ReservedNames.h"
 
@@ -19,11 +23,12 @@ double number(const EvalM<Val>& r) {
   return x ? x->number : -12345;
 }
 
-// The one error of a failed outcome, as the variant E.
-template <class E> const E* errorAs(const EvalM<Val>& r) {
-  EXPECT_FALSE(r.ok());
-  EXPECT_NE(r.error(), nullptr);
-  return r.error() ? std::get_if<E>(&r.error()->v) : nullptr;
+// The one error of a failed outcome, when it is an E.
+template <class E> std::optional<E> errorAs(const EvalM<Val>& r) {
+  EXPECT_NE(r.error(), nullptr) << (r.ok() ? "a value" : "silent failure");
+  const E* e = r.error() ? std::get_if<E>(&r.error()->v) : nullptr;
+  EXPECT_NE(e, nullptr) << (r.error() ? showError(*r.error()) : "");
+  return e ? std::optional<E>(*e) : std::nullopt;
 }
 
 bool silent(const EvalM<Val>& r) {
@@ -37,10 +42,10 @@ template <class F> void onLargeStack(F body) {
 TEST(Eval, DivisionByZeroOnlyForADivisorEqualToZero) {
   const Env env = envOf();
   EvalM<Val> byZero = evalExp(inf(num(1), "/", num(0), 7), env);
-  const auto* e = errorAs<err::DivZero>(byZero);
-  ASSERT_NE(e, nullptr);
+  const auto e = errorAs<err::DivZero>(byZero);
+  ASSERT_TRUE(e);
   EXPECT_EQ(e->pos.column, 7);
-  EXPECT_NE(errorAs<err::DivZero>(evalExp(inf(num(1), "/", num(-0.0), 7), env)), nullptr);
+  EXPECT_TRUE(errorAs<err::DivZero>(evalExp(inf(num(1), "/", num(-0.0), 7), env)));
 
   struct Case {
     double l;
@@ -57,8 +62,8 @@ TEST(Eval, FirstAndRestOfTheEmptySequenceNameTheFunction) {
   const Env env = envOf();
   for (const std::string& fn : {stdFunctionNameFirst(), stdFunctionNameRest()}) {
     EvalM<Val> r = evalExp(ap(fn, lit(seq({})), 4), env);
-    const auto* e = errorAs<err::EmptySec>(r);
-    ASSERT_NE(e, nullptr) << fn;
+    const auto e = errorAs<err::EmptySec>(r);
+    ASSERT_TRUE(e) << fn;
     EXPECT_EQ(e->fn, fn);
     EXPECT_EQ(e->pos.column, 4);
   }
@@ -74,10 +79,20 @@ TEST(Eval, NestingLimitRefusesTheHundredThousandthApplicationWhereItStands) {
     // count(n) nests n + 1 applications.
     EXPECT_EQ(number(evalExp(ap("count", num(limit - 2), 3), env)), limit - 2);
     EvalM<Val> tooDeep = evalExp(ap("count", num(limit - 1), 3), env);
-    const auto* e = errorAs<err::EvalLimit>(tooDeep);
-    ASSERT_NE(e, nullptr);
+    const auto e = errorAs<err::EvalLimit>(tooDeep);
+    ASSERT_TRUE(e);
     EXPECT_EQ(e->pos.column, 20); // the innermost, recursive application
   });
+}
+
+TEST(Eval, TheDeepestRecursionFitsInAQuarterGigabyte) {
+#if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "frame sizes are measured in release builds";
+#endif
+  onLargeStack([] { EXPECT_TRUE(evalExp(ap("count", num(limit - 2)), envOf({countFun()})).ok()); });
+  rusage usage{};
+  ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
+  EXPECT_LT(usage.ru_maxrss, 256L * 1024); // kilobytes, for the whole test program so far
 }
 
 TEST(Eval, DepthIsNestingNotATotal) {
@@ -88,15 +103,13 @@ TEST(Eval, DepthIsNestingNotATotal) {
     EXPECT_EQ(number(evalExp(sum, env)), 119998);
     // An application inside an argument counts one deeper than the one it is handed to.
     EXPECT_EQ(number(evalExp(ap("count", ap("count", num(limit - 3))), env)), limit - 3);
-    EXPECT_NE(errorAs<err::EvalLimit>(evalExp(ap("count", ap("count", num(limit - 2))), env)),
-              nullptr);
+    EXPECT_TRUE(errorAs<err::EvalLimit>(evalExp(ap("count", ap("count", num(limit - 2))), env)));
     // Built-in applications tick too.
     Env deeper = env;
     deeper.envC = limit - 2;
     EXPECT_TRUE(evalExp(ap(stdFunctionNameRound(), num(1)), deeper).ok());
-    EXPECT_NE(errorAs<err::EvalLimit>(
-                  evalExp(ap(stdFunctionNameRound(), ap(stdFunctionNameRound(), num(1))), deeper)),
-              nullptr);
+    EXPECT_TRUE(errorAs<err::EvalLimit>(
+        evalExp(ap(stdFunctionNameRound(), ap(stdFunctionNameRound(), num(1))), deeper)));
   });
 }
 
@@ -105,7 +118,7 @@ TEST(Eval, TheFirstFailureStopsATupleWithItsOneError) {
   const Env env = envOf({countFun()});
   onLargeStack([&] {
     EvalM<Val> r = evalExp(tuple({inf(num(1), "/", num(0), 2), ap("count", num(limit), 9)}), env);
-    EXPECT_NE(errorAs<err::DivZero>(r), nullptr);
+    EXPECT_TRUE(errorAs<err::DivZero>(r));
   });
 }
 
@@ -138,8 +151,8 @@ TEST(Eval, TuplesOfTheWrongLengthAreRefusedAtTheApplication) {
   };
   for (const Case& c : cases) {
     EvalM<Val> r = evalExp(c.e, env);
-    const auto* e = errorAs<err::ProdLength>(r);
-    ASSERT_NE(e, nullptr) << showExp(c.e);
+    const auto e = errorAs<err::ProdLength>(r);
+    ASSERT_TRUE(e) << showExp(c.e);
     EXPECT_EQ(e->pos.column, 5);
     EXPECT_EQ(e->expected, c.expected);
     EXPECT_EQ(e->found, c.found);
@@ -151,20 +164,20 @@ TEST(Eval, PartialOperationsReportInsteadOfEndingTheRun) {
   const Exp t = tuple({num(10), num(20), num(30)});
   EXPECT_EQ(number(evalExp(inf(t, "!", num(2.5)), env)), 20);
   for (double index : {3.5, 0.5}) {
-    const auto* e = errorAs<err::OutOfRange>(evalExp(inf(t, "!", num(index, 8), 6), env));
-    ASSERT_NE(e, nullptr) << index;
+    const auto e = errorAs<err::OutOfRange>(evalExp(inf(t, "!", num(index, 8), 6), env));
+    ASSERT_TRUE(e) << index;
     EXPECT_EQ(e->pos.column, 8); // at the index
   }
-  const auto* neg = errorAs<err::NegExp>(evalExp(inf(num(2), "^", num(-1.5), 4), env));
-  ASSERT_NE(neg, nullptr);
+  const auto neg = errorAs<err::NegExp>(evalExp(inf(num(2), "^", num(-1.5), 4), env));
+  ASSERT_TRUE(neg);
   EXPECT_EQ(neg->pos.column, 4);
   EXPECT_EQ(number(evalExp(inf(num(2), "^", num(-0.5)), env)), 1);
 
   const auto range = [](double a, double b, double c) {
     return ap(stdFunctionNameRange(), tuple({num(a), num(b), num(c)}), 3);
   };
-  const auto* endless = errorAs<err::EndlessSec>(evalExp(range(1, 5, 0), env));
-  ASSERT_NE(endless, nullptr);
+  const auto endless = errorAs<err::EndlessSec>(evalExp(range(1, 5, 0), env));
+  ASSERT_TRUE(endless);
   EXPECT_EQ(endless->pos.column, 3);
   EvalM<Val> empty = evalExp(range(5, 1, 0), env);
   ASSERT_TRUE(empty.ok());

@@ -24,20 +24,20 @@ bool relates(const Val& a, std::string_view rel, const Val& b) {
   brainExploded("src/Velmora/Eval:(33,32)-(39,66)|case");
 }
 
-EvalM<bool> evalRel(const Rel& r, const Scope& s) {
-  return evalExp(r.left, s).bind([&](Val a) {
-    return evalExp(r.right, s).bind([&](Val b) -> EvalM<bool> { return relates(a, r.rel, b); });
+[[gnu::noinline]] EvalM<bool> evalRel(const Rel& r, const Scope& s) {
+  return evalExp(r.left, s).bind([&](Val&& a) {
+    return evalExp(r.right, s).bind([&](Val&& b) -> EvalM<bool> { return relates(a, r.rel, b); });
   });
 }
 
-EvalM<bool> evalPred(const Pred& p, const Scope& s) {
+[[gnu::noinline]] EvalM<bool> evalPred(const Pred& p, const Scope& s) {
   if (p.name != stdFunctionNameIsEmpty())
     return false;
-  return evalExp(p.arg, s).bind([](Val v) -> EvalM<bool> { return esVacia(v); });
+  return evalExp(p.arg, s).bind([](Val&& v) -> EvalM<bool> { return esVacia(v); });
 }
 
 // Every member is evaluated, a false one included; only a failure stops the members after it.
-EvalM<bool> evalAnd(const And& a, const Scope& s) {
+[[gnu::noinline]] EvalM<bool> evalAnd(const And& a, const Scope& s) {
   bool all = true;
   for (const Cond& c : a.members) {
     EvalM<bool> r = evalCond(c, s);
@@ -46,6 +46,21 @@ EvalM<bool> evalAnd(const And& a, const Scope& s) {
     all = all && r.value();
   }
   return all;
+}
+
+[[gnu::noinline, gnu::cold]] Failure notInteger(const SourcePos& pos) {
+  return report<err::Expected>(pos, std::vector<Ty>{Ty{TyZ{}}}, Ty{TyR{}});
+}
+
+[[gnu::noinline]] EvalM<Val> checkComp(const Val& v, const TyComp& comp, const SourcePos& pos,
+                                       const Scope& s) {
+  static const CondPairs noPairs;
+  const CondPairs& pairs = comp.conditions ? *comp.conditions : noPairs;
+  return checkConds(v, pairs, s).bind([&](CondPairs falsePairs) -> EvalM<Val> {
+    if (falsePairs.empty())
+      return v;
+    return report<err::NoCond>(pos, v, comp.name, makeRc<CondPairs>(std::move(falsePairs)));
+  });
 }
 
 } // namespace
@@ -108,18 +123,10 @@ EvalM<Val> dynCheck(const Val& v, const Ann& ann, const Scope& s) {
     // Unfloored: a whole number whose hundredfold is inexact (1e21) is still an integer.
     if (r->number == roundHalfEven(r->number))
       return v;
-    return failWith(Error{err::Expected{ann.pos, {Ty{TyZ{}}}, Ty{TyR{}}}});
+    return notInteger(ann.pos);
   }
-  if (const TyComp* comp = std::get_if<TyComp>(&ann.typ.v)) {
-    static const CondPairs noPairs;
-    const CondPairs& pairs = comp->conditions ? *comp->conditions : noPairs;
-    return checkConds(v, pairs, s).bind([&](CondPairs falsePairs) -> EvalM<Val> {
-      if (falsePairs.empty())
-        return v;
-      return failWith(
-          Error{err::NoCond{ann.pos, v, comp->name, makeRc<CondPairs>(std::move(falsePairs))}});
-    });
-  }
+  if (const TyComp* comp = std::get_if<TyComp>(&ann.typ.v))
+    return checkComp(v, *comp, ann.pos, s);
   return v;
 }
 

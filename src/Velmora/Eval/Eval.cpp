@@ -23,22 +23,25 @@ const Val* lookupVar(const Scope& s, std::string_view name) {
 
 // A built-in's failure becomes the error of the node that applied it; a projection outside its
 // tuple is reported at the index.
-EvalM<Val> fromBuiltin(BuiltinResult r, const SourcePos& at, const SourcePos& indexAt) {
-  if (r.ok())
-    return std::move(r).value();
+[[gnu::noinline, gnu::cold]] Failure builtinFailure(const BuiltinFailure& f, const SourcePos& at,
+                                                    const SourcePos& indexAt) {
   return std::visit(
       Overloaded{
-          [&](const failure::NegativeExponent&) { return failWith(Error{err::NegExp{at}}); },
-          [&](const failure::EndlessSequence&) { return failWith(Error{err::EndlessSec{at}}); },
-          [&](const failure::TupleLength& f) {
-            return failWith(Error{
-                err::ProdLength{at, static_cast<int>(f.expected), static_cast<int>(f.found)}});
+          [&](const failure::NegativeExponent&) { return report<err::NegExp>(at); },
+          [&](const failure::EndlessSequence&) { return report<err::EndlessSec>(at); },
+          [&](const failure::TupleLength& t) {
+            return report<err::ProdLength>(at, static_cast<int>(t.expected),
+                                           static_cast<int>(t.found));
           },
-          [&](const failure::IndexOutOfRange&) {
-            return failWith(Error{err::OutOfRange{indexAt}});
-          },
+          [&](const failure::IndexOutOfRange&) { return report<err::OutOfRange>(indexAt); },
       },
-      r.failure());
+      f);
+}
+
+EvalM<Val> fromBuiltin(BuiltinResult&& r, const SourcePos& at, const SourcePos& indexAt) {
+  if (r.ok())
+    return std::move(r).value();
+  return builtinFailure(r.failure(), at, indexAt);
 }
 
 bool isZero(const Val& v) {
@@ -46,70 +49,70 @@ bool isZero(const Val& v) {
   return r && r->number == 0.0; // -0.0 too
 }
 
-EvalM<Val> evalLit(const Lit& l, const Scope& s) {
+[[gnu::noinline]] EvalM<Val> evalLit(const Lit& l, const Scope& s) {
   return dynCheck(evalVal(l.value), l.ann, s);
 }
 
-EvalM<Val> evalVar(const Var& x, const Scope& s) {
+[[gnu::noinline]] EvalM<Val> evalVar(const Var& x, const Scope& s) {
   const Val* v = lookupVar(s, x.name);
   if (!v)
     return exit();
   return dynCheck(*v, x.ann, s);
 }
 
-EvalM<Val> evalOpInf(const OpInf& o, const Scope& s) {
+[[gnu::noinline]] EvalM<Val> evalOpInf(const OpInf& o, const Scope& s) {
   const StdOp* op = lookupOperator(*s.env, o.op);
   if (!op)
     return exit();
-  return evalExp(o.left, s).bind([&](Val a) {
-    return evalExp(o.right, s).bind([&](Val b) -> EvalM<Val> {
+  return evalExp(o.left, s).bind([&](Val&& a) {
+    return evalExp(o.right, s).bind([&](Val&& b) -> EvalM<Val> {
       if (o.op == "/" && isZero(b))
-        return failWith(Error{err::DivZero{o.ann.pos}});
-      return fromBuiltin(op->impl(a, b), o.ann.pos, o.right->ann().pos).bind([&](Val r) {
+        return report<err::DivZero>(o.ann.pos);
+      return fromBuiltin(op->impl(a, b), o.ann.pos, o.right->ann().pos).bind([&](Val&& r) {
         return dynCheck(r, o.ann, s);
       });
     });
   });
 }
 
-EvalM<Val> evalOpPre(const OpPre& o, const Scope& s) {
+[[gnu::noinline]] EvalM<Val> evalOpPre(const OpPre& o, const Scope& s) {
   const StdFun* fn = lookupBuiltin(*s.env, o.op);
   if (!fn)
     return exit();
-  return evalExp(o.operand, s).bind([&](Val a) {
-    return fromBuiltin(fn->impl(a), o.ann.pos, o.ann.pos).bind([&](Val r) {
+  return evalExp(o.operand, s).bind([&](Val&& a) {
+    return fromBuiltin(fn->impl(a), o.ann.pos, o.ann.pos).bind([&](Val&& r) {
       return dynCheck(r, o.ann, s);
     });
   });
 }
 
 // The application itself, one level deeper than its caller (inner holds the raised depth).
-EvalM<Val> apply(const Ap& ap, const Scope& inner) {
+[[gnu::noinline]] EvalM<Val> apply(const Ap& ap, const Scope& inner) {
   if (const StdFun* fn = lookupBuiltin(*inner.env, ap.fn)) {
-    return evalExp(ap.arg, inner).bind([&](Val a) -> EvalM<Val> {
+    return evalExp(ap.arg, inner).bind([&](Val&& a) -> EvalM<Val> {
       if ((ap.fn == stdFunctionNameFirst() || ap.fn == stdFunctionNameRest()) && esVacia(a))
-        return failWith(Error{err::EmptySec{ap.ann.pos, ap.fn}});
+        return report<err::EmptySec>(ap.ann.pos, ap.fn);
       return fromBuiltin(fn->impl(a), ap.ann.pos, ap.ann.pos);
     });
   }
   const UserFun* f = inner.env->funs.find(ap.fn);
   if (!f)
     return exit();
-  return evalExp(ap.arg, inner).bind([&](Val a) {
+  return evalExp(ap.arg, inner).bind([&](Val&& a) {
     return bindParams(f->params, a, inner.bindings, ap.ann.pos).bind([&](Bindings b) {
       return evalExpG(f->body, Scope{inner.env, inner.depth, &b, inner.prompt});
     });
   });
 }
 
-EvalM<Val> evalAp(const Ap& ap, const Scope& s) {
+[[gnu::noinline]] EvalM<Val> evalAp(const Ap& ap, const Scope& s) {
   return tick(ap.ann, s.depth, [&](int depth) {
     const Scope inner{s.env, depth, s.bindings, s.prompt};
-    return apply(ap, inner).bind([&](Val v) { return dynCheck(v, ap.ann, inner); });
+    return apply(ap, inner).bind([&](Val&& v) { return dynCheck(v, ap.ann, inner); });
   });
 }
 
-EvalM<Val> evalEProd(const EProd& p, const Scope& s) {
+[[gnu::noinline]] EvalM<Val> evalEProd(const EProd& p, const Scope& s) {
   return evalExpL(p.components, s).bind([&](std::vector<Val> vs) {
     return dynCheck(mkVProd(std::move(vs)), p.ann, s);
   });
@@ -185,13 +188,14 @@ EvalM<Val> evalExp(const Exp& e, const Env& env) {
 }
 
 EvalM<std::vector<Val>> evalExpL(const std::vector<Exp>& es, const Scope& s) {
-  std::vector<Val> vs;
-  vs.reserve(es.size());
-  for (const Exp& e : es) {
-    EvalM<Val> r = evalExp(e, s);
+  // Sized up front: the loop never reallocates, which keeps this frame on the recursive path
+  // small.
+  std::vector<Val> vs(es.size());
+  for (std::size_t i = 0; i < es.size(); ++i) {
+    EvalM<Val> r = evalExp(es[i], s);
     if (!r)
       return std::move(r).failure();
-    vs.push_back(std::move(r).value());
+    vs[i] = std::move(r).value();
   }
   return vs;
 }
@@ -214,14 +218,12 @@ EvalM<Bindings> bindParams(const std::vector<std::string>& params, const Val& ar
   const VProd* prod = std::get_if<VProd>(&arg.v);
   if (!prod)
     brainExploded("EVAL1.");
-  static const std::vector<Val> noComponents;
-  const std::vector<Val>& comps = prod->components ? prod->components->components : noComponents;
   if (params.empty())
     return Bindings{nullptr, 0, nullptr, next};
-  if (comps.size() != params.size())
-    return failWith(Error{
-        err::ProdLength{pos, static_cast<int>(params.size()), static_cast<int>(comps.size())}});
-  return Bindings{params.data(), params.size(), comps.data(), next};
+  const std::size_t found = prod->components ? prod->components->components.size() : 0;
+  if (found != params.size())
+    return report<err::ProdLength>(pos, static_cast<int>(params.size()), static_cast<int>(found));
+  return Bindings{params.data(), params.size(), prod->components->components.data(), next};
 }
 
 } // namespace velmora
