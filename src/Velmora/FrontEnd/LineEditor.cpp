@@ -39,8 +39,7 @@ std::optional<std::string> LineEditor::readLine(const std::string& prompt) {
       return std::nullopt;
     std::string text(line);
     std::free(line);
-    if (!text.empty())
-      add_history(text.c_str());
+    add_history(text.c_str());
     return text;
   }
   // Readline would echo the line it reads from a pipe, which would corrupt the web protocol.

@@ -2,12 +2,15 @@
 //
 // The options are parsed by hand: getopt permutes the arguments (a program name written without
 // -c would then not end option processing) and words its errors differently.
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <libintl.h>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "CatalogueRoot.h"
