@@ -59,22 +59,29 @@ TEST(ShowReal, Table) {
     EXPECT_EQ(showReal(c.x), c.text);
 }
 
-// The integer fast path gives exactly what the digit generation gives.
-TEST(ShowReal, IntegerFastPathIsIdentical) {
-  std::vector<double> xs;
+// The fast paths (integers below 2^53, and the arithmetic in one 128-bit word) give exactly what
+// the digit generation on unbounded integers gives: near their bounds, on the half-way and tie
+// cases, and on random doubles of every magnitude they serve.
+TEST(ShowReal, FastPathsAreIdentical) {
+  std::vector<double> xs = {1e23, 5e22, 1582144206810598.25, 0.1, 1e-15, 1e30};
+  for (double b : {1e-15, 1e30, 9007199254740992.0})
+    xs.insert(xs.end(), {std::nextafter(b, 0.0), std::nextafter(b, 2 * b)});
   for (int i = 1; i <= 20000; ++i)
-    xs.push_back(i);
-  for (int e = 0; e <= 53; ++e) {
+    xs.insert(xs.end(), {double(i), i / 7.0, i * 0.001});
+  for (int e = -60; e <= 100; ++e) {
     double p = std::ldexp(1.0, e);
-    xs.insert(xs.end(), {p, p - 1, p + 1, std::nextafter(p, 0.0)});
+    xs.insert(xs.end(), {p, p - 1, p + 1, std::nextafter(p, 0.0), std::nextafter(p, 2 * p)});
   }
-  for (double p = 10; p < 1e16; p *= 10)
-    xs.insert(xs.end(), {p - 1, p, p + 1, p * 5, p * 5 - 1});
+  for (double p = 1e-16; p < 1e31; p *= 10)
+    xs.insert(xs.end(), {p, p * 5, std::nextafter(p, 0.0), std::nextafter(p * 5, 0.0)});
   std::mt19937_64 rng(7);
-  for (int i = 0; i < 20000; ++i)
+  std::uniform_int_distribution<int> exponent(-55, 105);
+  for (int i = 0; i < 40000; ++i) {
     xs.push_back(static_cast<double>(rng() >> (11 + i % 40)));
+    xs.push_back(std::ldexp(1.0 + static_cast<double>(rng() >> 12) * 0x1p-52, exponent(rng)));
+  }
   for (double x : xs) {
-    if (x > 0 && x == std::floor(x)) {
+    if (x > 0) {
       ASSERT_EQ(showReal(x), figures::showRealExact(x)) << x;
     }
   }

@@ -5,8 +5,8 @@
 
 namespace velmora::figures {
 
-// showReal of a finite x > 0 by the exact digit generation alone, without the integer fast path:
-// the reference the fast path is tested against.
+// showReal of a finite x > 0 by the digit generation on unbounded integers alone, without the
+// integer and one-word fast paths: the reference they are tested against.
 std::string showRealExact(double x);
 
 // The exact floor of angle / 360, rounded to a double; NaN or infinite for such angles.

@@ -37,30 +37,30 @@ Binary split(double x) {
 // Free-format shortest digits of a finite x > 0: the fewest digits that lie strictly between the
 // half-way points to the neighbouring doubles, the nearer last digit where two qualify and the
 // upper one on an exact tie. r / s is x, (r + mUp) / s and (r - mDn) / s the half-way points.
-Decimal exactDigits(double x) {
+template <class Nat> Decimal exactDigits(double x) {
   const auto [f, e] = split(x);
   constexpr std::uint64_t hidden = std::uint64_t{1} << 52;
-  BigNat r, s, mUp, mDn;
+  Nat r, s, mUp, mDn;
   if (e >= 0) {
     if (f == hidden) {
-      r = BigNat(f).shiftLeft(e + 2);
-      s = BigNat(4);
-      mUp = figures::powerOfTwo(e + 1);
-      mDn = figures::powerOfTwo(e);
+      r = Nat(f).shiftLeft(e + 2);
+      s = Nat(4);
+      mUp = Nat(1).shiftLeft(e + 1);
+      mDn = Nat(1).shiftLeft(e);
     } else {
-      r = BigNat(f).shiftLeft(e + 1);
-      s = BigNat(2);
-      mUp = mDn = figures::powerOfTwo(e);
+      r = Nat(f).shiftLeft(e + 1);
+      s = Nat(2);
+      mUp = mDn = Nat(1).shiftLeft(e);
     }
   } else if (e > -1074 && f == hidden) {
-    r = BigNat(f).shiftLeft(2);
-    s = figures::powerOfTwo(2 - e);
-    mUp = BigNat(2);
-    mDn = BigNat(1);
+    r = Nat(f).shiftLeft(2);
+    s = Nat(1).shiftLeft(2 - e);
+    mUp = Nat(2);
+    mDn = Nat(1);
   } else {
-    r = BigNat(f).shiftLeft(1);
-    s = figures::powerOfTwo(1 - e);
-    mUp = mDn = BigNat(1);
+    r = Nat(f).shiftLeft(1);
+    s = Nat(1).shiftLeft(1 - e);
+    mUp = mDn = Nat(1);
   }
 
   // k from the logarithm, then corrected by exact comparisons; only the ratios to s matter, so
@@ -74,7 +74,7 @@ Decimal exactDigits(double x) {
     mDn.mulPow10(-k);
   }
   for (;;) {
-    BigNat high = r;
+    Nat high = r;
     high.add(mUp);
     if (compare(high, s) > 0) {
       s.mulSmall(10);
@@ -103,7 +103,7 @@ Decimal exactDigits(double x) {
     mUp.mulSmall(10);
     mDn.mulSmall(10);
     bool low = compare(r, mDn) < 0;
-    BigNat rUp = r;
+    Nat rUp = r;
     rUp.add(mUp);
     bool high = compare(rUp, s) > 0;
     if (!low && !high) {
@@ -111,7 +111,7 @@ Decimal exactDigits(double x) {
       continue;
     }
     if (low && high) {
-      BigNat twice = r;
+      Nat twice = r;
       twice.shiftLeft(1);
       if (compare(twice, s) >= 0)
         ++d;
@@ -120,6 +120,43 @@ Decimal exactDigits(double x) {
     out.digits.push_back(static_cast<char>('0' + d));
     return out;
   }
+}
+
+// The same arithmetic in one 128-bit word, for the reals whose digit generation stays well inside
+// it: from 1e-15 (r scaled by at most 10^15, s at most 2^104) to 1e30 (s at most 2 * 10^31), every
+// value formed stays below 2^112.
+struct Nat128 {
+  unsigned __int128 v = 0;
+  Nat128() = default;
+  explicit Nat128(std::uint64_t x) : v(x) {}
+  Nat128& shiftLeft(int bits) {
+    v <<= bits;
+    return *this;
+  }
+  Nat128& mulSmall(std::uint32_t m) {
+    v *= m;
+    return *this;
+  }
+  Nat128& mulPow10(int exponent) {
+    while (exponent-- > 0)
+      v *= 10;
+    return *this;
+  }
+  Nat128& add(const Nat128& o) {
+    v += o.v;
+    return *this;
+  }
+  Nat128& sub(const Nat128& o) {
+    v -= o.v;
+    return *this;
+  }
+  friend int compare(const Nat128& a, const Nat128& b) {
+    return a.v < b.v ? -1 : a.v > b.v ? 1 : 0;
+  }
+};
+
+bool fitsOneWord(double x) {
+  return x >= 1e-15 && x < 1e30;
 }
 
 // Integers below 2^53 lie more than half a unit from every other integer, while their rounding
@@ -225,7 +262,7 @@ char32_t nextCodePoint(std::string_view text, std::size_t& i) {
 namespace figures {
 
 std::string showRealExact(double x) {
-  return layout(exactDigits(x));
+  return layout(exactDigits<BigNat>(x));
 }
 
 } // namespace figures
@@ -241,7 +278,7 @@ std::string showReal(double x) {
     return "0.0";
   Decimal d;
   if (!integerDigits(x, d))
-    d = exactDigits(x);
+    d = fitsOneWord(x) ? exactDigits<Nat128>(x) : exactDigits<BigNat>(x);
   return layout(d);
 }
 
