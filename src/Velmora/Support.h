@@ -18,9 +18,14 @@ namespace velmora {
 // turn, so the stack never grows with the depth of the chain. The parked pointer is type-erased,
 // so one list serves every node type.
 namespace detail {
+// Set once a thread's list is destroyed: links released after that (by objects with static
+// storage, at exit) are freed in place.
+inline thread_local bool dropListGone = false;
+
 struct DropList {
   std::vector<std::shared_ptr<const void>> pending;
   bool draining = false;
+  ~DropList();
 };
 inline thread_local DropList dropList;
 
@@ -32,6 +37,11 @@ inline void drain(DropList& list) {
     last.reset();
   }
   list.draining = false;
+}
+
+inline DropList::~DropList() {
+  drain(*this);
+  dropListGone = true;
 }
 } // namespace detail
 
@@ -59,6 +69,10 @@ public:
 private:
   void release() noexcept {
     if (p_ && p_.use_count() == 1) {
+      if (detail::dropListGone) {
+        p_.reset();
+        return;
+      }
       auto& list = detail::dropList;
       list.pending.push_back(std::move(p_));
       if (!list.draining)

@@ -49,5 +49,16 @@ TEST(LargeStack, RunsDeepRecursionThatTheMainStackCannotHold) {
   EXPECT_EQ(result, 200'000);
 }
 
+// A link held by an object with static storage is released at exit, after the thread's release
+// list is gone; it must still be freed cleanly.
+TEST(Rc, LinkReleasedAfterTheThreadListIsGone) {
+  EXPECT_EXIT(
+      {
+        static Rc<Link> kept = chain(1000);
+        std::exit(kept ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace
 } // namespace velmora
