@@ -83,6 +83,20 @@ struct NameHash {
 };
 } // namespace detail
 
+// What a table of T keeps besides its rows and their name index: nothing, but for sets.
+template <class T> struct TableExtra {
+  explicit TableExtra(const std::vector<std::pair<std::string, T>>&) {}
+};
+
+// A table of sets also indexes the elements of its enumerations: an element literal's type is
+// the first enumeration that holds the element, and every enumeration type of a set shares the
+// set's one list of elements.
+template <> struct TableExtra<TConj> {
+  explicit TableExtra(const std::vector<std::pair<std::string, TConj>>& rows);
+  std::vector<Rc<std::vector<std::string>>> elements; // per row; null for a comprehension
+  std::unordered_map<std::string, std::size_t, detail::NameHash, std::equal_to<>> firstEnum;
+};
+
 // A table of rows in definition order, possibly with repeated names. The index maps every name
 // to its first row, so a lookup costs the same as in a front-to-back search but runs in constant
 // time: a program of thousands of definitions would otherwise check in quadratic time. Built
@@ -92,33 +106,42 @@ public:
   using Row = std::pair<std::string, T>;
 
   Table() = default;
-  explicit Table(std::vector<Row> rows) {
-    auto data = std::make_shared<Data>();
-    data->rows = std::move(rows);
-    data->first.reserve(data->rows.size());
-    for (std::size_t i = 0; i < data->rows.size(); ++i)
-      data->first.try_emplace(data->rows[i].first, i);
-    data_ = std::move(data);
-  }
+  explicit Table(std::vector<Row> rows) : data_(std::make_shared<const Data>(std::move(rows))) {}
 
   const std::vector<Row>& rows() const { return data_ ? data_->rows : noRows(); }
   std::size_t size() const { return rows().size(); }
   bool empty() const { return rows().empty(); }
+  // The position of the first row of that name, or size() when there is none.
+  std::size_t position(std::string_view name) const {
+    if (!data_)
+      return 0;
+    auto it = data_->first.find(name);
+    return it == data_->first.end() ? data_->rows.size() : it->second;
+  }
   // The first row of that name, or null.
   const T* find(std::string_view name) const {
-    if (!data_)
-      return nullptr;
-    auto it = data_->first.find(name);
-    return it == data_->first.end() ? nullptr : &data_->rows[it->second].second;
+    std::size_t i = position(name);
+    return i < size() ? &data_->rows[i].second : nullptr;
   }
+  const TableExtra<T>& extra() const { return data_ ? data_->extra : noExtra(); }
 
 private:
   struct Data {
+    explicit Data(std::vector<Row> r) : rows(std::move(r)), extra(rows) {
+      first.reserve(rows.size());
+      for (std::size_t i = 0; i < rows.size(); ++i)
+        first.try_emplace(rows[i].first, i);
+    }
     std::vector<Row> rows;
     std::unordered_map<std::string, std::size_t, detail::NameHash, std::equal_to<>> first;
+    TableExtra<T> extra;
   };
   static const std::vector<Row>& noRows() {
     static const std::vector<Row> none;
+    return none;
+  }
+  static const TableExtra<T>& noExtra() {
+    static const TableExtra<T> none{noRows()};
     return none;
   }
   std::shared_ptr<const Data> data_;

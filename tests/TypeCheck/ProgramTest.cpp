@@ -116,15 +116,17 @@ TEST(Program, CyclicSetsAreReportedNotFollowedForever) {
 
 TEST(Program, ManyDefinitionsCheckInLinearTime) {
   // Each function calls the one before it; the table lookups must not scan.
+  // As many enumerations as functions, each function comparing an element of its own.
   auto build = [](int n) {
     Program p;
-    p.sets.push_back(enumSet("S", {"A"}));
     for (int i = 0; i < n; ++i) {
-      Exp body = i == 0 ? num(1)
-                        : op(ap("f" + std::to_string(i - 1), tup({var("x"), var("s")})), "+",
-                             ap("first", var("s")));
-      p.funs.push_back(
-          fun("f" + std::to_string(i), cProd({cR(), cSec(cR())}), cR(), {"x", "s"}, body));
+      const std::string k = std::to_string(i);
+      p.sets.push_back(enumSet("S" + k, {"A" + k, "B" + k}));
+      Exp value = i == 0 ? num(1)
+                         : op(ap("f" + std::to_string(i - 1), tup({var("x"), var("s")})), "+",
+                              ap("first", var("s")));
+      p.funs.push_back(fun("f" + k, cProd({cR(), cSec(cR())}), cR(), {"x", "s"},
+                           when(value, rel(elem("A" + k), "/=", elem("B" + k)), orElse(num(0)))));
     }
     return p;
   };

@@ -109,6 +109,10 @@ TEST(ValueTypes, NumbersElementsSequencesTuples) {
     EXPECT_TRUE(t.errors.empty()) << k.type;
     EXPECT_EQ(showTy(t.value), k.type);
   }
+  // The set's type and its elements' types share one element list.
+  Ty bySet = cnjToTy(c, true, cNom("T")).value;
+  Ty byElement = tyVal(c, mkVEnum("C"), a).value;
+  EXPECT_EQ(std::get<TyEnum>(bySet.v).elements.get(), std::get<TyEnum>(byElement.v).elements.get());
   auto missing = tyVal(c, mkVProd({mkVEnum("X"), mkVSec({}, cNom("Q", at(2, 9)))}), a);
   EXPECT_EQ(missing.value, tProd({tAny(), tSec(tAny())}));
   EXPECT_EQ(

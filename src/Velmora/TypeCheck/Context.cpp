@@ -13,6 +13,18 @@ const Table<FunTy>& stdFunTypes() {
   return table;
 }
 
+TableExtra<TConj>::TableExtra(const std::vector<std::pair<std::string, TConj>>& rows) {
+  elements.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto* e = std::get_if<Enum>(&rows[i].second.v);
+    elements.push_back(e ? makeRc<std::vector<std::string>>(e->elements)
+                         : Rc<std::vector<std::string>>());
+    if (e)
+      for (const std::string& el : e->elements)
+        firstEnum.try_emplace(el, i);
+  }
+}
+
 std::pair<std::string, TConj> initCnj(const CDef& d) {
   return {d.name, d.body};
 }

@@ -35,7 +35,8 @@ Ty setType(const Ctx& c, bool report, const Conj& set, Errors& errors, InProgres
         } else if constexpr (std::is_same_v<T, conj::Sec>) {
           return Ty{TySec{makeRc<Ty>(setType(c, report, *s.element, errors, open))}};
         } else if constexpr (std::is_same_v<T, conj::CNom>) {
-          const TConj* body = c.ctxC.find(s.name);
+          const std::size_t row = c.ctxC.position(s.name);
+          const TConj* body = row < c.ctxC.size() ? &c.ctxC.rows()[row].second : nullptr;
           bool cycle = false;
           for (const std::string* n : open)
             cycle = cycle || *n == s.name;
@@ -44,8 +45,8 @@ Ty setType(const Ctx& c, bool report, const Conj& set, Errors& errors, InProgres
               errors.push_back(Error{err::ConjNoDef{s.pos, s.name}});
             return Ty{TyAny{}};
           }
-          if (const auto* e = std::get_if<Enum>(&body->v))
-            return Ty{TyEnum{s.name, makeRc<std::vector<std::string>>(e->elements)}};
+          if (std::holds_alternative<Enum>(body->v))
+            return Ty{TyEnum{s.name, c.ctxC.extra().elements[row]}};
           const Comp& comp = std::get<Comp>(body->v);
           open.push_back(&s.name);
           Ty base = setType(c, report, comp.base, errors, open);
@@ -101,12 +102,11 @@ CheckM<Ctx> updFns(const Ctx& c, const std::vector<FDef>& funs) {
 }
 
 std::optional<Ty> lookupEnum(std::string_view element, const Table<TConj>& sets) {
-  for (const auto& [name, body] : sets.rows())
-    if (const auto* e = std::get_if<Enum>(&body.v))
-      for (const std::string& el : e->elements)
-        if (el == element)
-          return Ty{TyEnum{name, makeRc<std::vector<std::string>>(e->elements)}};
-  return std::nullopt;
+  const auto& index = sets.extra();
+  auto it = index.firstEnum.find(element);
+  if (it == index.firstEnum.end())
+    return std::nullopt;
+  return Ty{TyEnum{sets.rows()[it->second].first, index.elements[it->second]}};
 }
 
 CheckM<Ty> tyVal(const Ctx& c, const Val& v, const Ann& ann) {
