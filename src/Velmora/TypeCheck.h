@@ -371,6 +371,11 @@ std::vector<DupGroup> getCnjDup(const std::vector<CDef>& sets);
 std::vector<DupGroup> getFnDup(const std::vector<FDef>& funs, const Table<FunTy>& builtins);
 
 CheckM<Ctx> ckProgram(const Ctx& c, const Program& p);
+// Runs ckProgram until two passes give equal error lists. The checks read only what every pass
+// sees alike, so the second pass reproduces the first; the cap keeps the loop finite when an
+// error holds a value that equals nothing (a NaN literal in a set's condition), which would
+// keep any two lists apart.
+inline constexpr int maxCheckPasses = 2;
 std::pair<Ctx, Errors> runCheck(const Program& p, const Ctx& c);
 
 } // namespace velmora

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,16 @@ TEST(Program, FigureLiteralInAComprehensionConditionStillConverges) {
   ASSERT_EQ(es.size(), 2u); // the set's own relation between figures, then the body's
   EXPECT_EQ(showError(es[1]),
             "{file: Geo line: 2 column: 9}\n Expected elements of F but found R.");
+}
+
+TEST(Program, ErrorsThatEqualNothingStillEndTheLoop) {
+  // A NaN literal makes the set's type, and so the error that holds it, unequal to itself.
+  Program p{{compSet("N", "n", cR(), rel(var("n"), "/=", num(std::nan(""))))},
+            {fun("f", cR(), cNom("N"), {"x"}, lit(figVacia(), at(2, 9)))}};
+  Errors es = check(p);
+  ASSERT_EQ(es.size(), 1u);
+  EXPECT_EQ(showError(es[0]),
+            "{file: Geo line: 2 column: 9}\n Expected elements of N but found Fig.");
 }
 
 TEST(Program, CyclicSetsAreReportedNotFollowedForever) {

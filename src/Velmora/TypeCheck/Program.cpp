@@ -85,14 +85,12 @@ CheckM<Ctx> ckProgram(const Ctx& c, const Program& p) {
 
 std::pair<Ctx, Errors> runCheck(const Program& p, const Ctx& c) {
   Errors previous{Error{err::NoError{}}};
-  Ctx current = c;
-  for (;;) {
-    CheckM<Ctx> pass = ckProgram(current, p);
-    if (pass.errors == previous)
-      return {std::move(pass.value), std::move(pass.errors)};
+  CheckM<Ctx> pass = ckProgram(c, p);
+  for (int passes = 1; passes < maxCheckPasses && !(pass.errors == previous); ++passes) {
     previous = std::move(pass.errors);
-    current = std::move(pass.value);
+    pass = ckProgram(pass.value, p);
   }
+  return {std::move(pass.value), std::move(pass.errors)};
 }
 
 } // namespace velmora
