@@ -171,7 +171,7 @@ private:
     Ty tupleOwn{TyAny{}};
     Exp tuple = exp(n.left, Ty{TyAnyProd{}}, &tupleOwn);
     Exp index = exp(n.right, Ty{TyZ{}});
-    Ty result{TyAny{}};
+    Ty own{TyAny{}}, result{TyAny{}};
     const Lit* lit = std::get_if<Lit>(&index->v);
     const VR* number = lit ? std::get_if<VR>(&lit->value.v) : nullptr;
     if (!number) {
@@ -189,14 +189,12 @@ private:
         if (!(i >= 1 && i <= count)) {
           errors_.push_back(Error{err::OutOfRange{lit->ann.pos}});
         } else {
-          const Ty& component = (*prod->components)[static_cast<std::size_t>(i) - 1];
-          note(found, component);
-          found = nullptr;
-          result = fit(n.ann, t, component);
+          own = (*prod->components)[static_cast<std::size_t>(i) - 1];
+          result = fit(n.ann, t, own);
         }
       }
     }
-    note(found, result);
+    note(found, own);
     return node(ExpNode{OpInf{std::move(tuple), n.op, std::move(index), Ann{n.ann.pos, result}}});
   }
 
@@ -226,28 +224,26 @@ private:
   Exp check(const Ap& n, const Ty& t, Ty* found) {
     if (n.fn == stdFunctionNameFirst()) {
       Exp arg = exp(n.arg, tySec(t));
-      Ty result{TyAny{}};
+      Ty own{TyAny{}}, result{TyAny{}};
       if (const auto* sec = as<TySec>(tyExp(arg))) {
-        note(found, *sec->element);
-        found = nullptr;
-        result = fit(n.ann, t, *sec->element);
+        own = *sec->element;
+        result = fit(n.ann, t, own);
       }
-      note(found, result);
+      note(found, own);
       return node(ExpNode{Ap{n.fn, std::move(arg), Ann{n.ann.pos, result}}});
     }
     if (n.fn == stdFunctionNameRest()) {
       Exp arg = exp(n.arg, t);
       const Ty argTy = tyExp(arg);
-      Ty result{TyAny{}};
+      Ty own{TyAny{}}, result{TyAny{}};
       if (as<TySec>(argTy)) {
-        note(found, argTy);
-        found = nullptr;
-        result = fit(n.ann, t, argTy);
+        own = argTy;
+        result = fit(n.ann, t, own);
       } else if (!maybeSequence(argTy)) {
         // The built-in takes only sequences: say so here rather than fail when it runs.
         errors_.push_back(Error{err::Expected{arg->ann().pos, std::vector<Ty>{anySecTy()}, argTy}});
       }
-      note(found, result);
+      note(found, own);
       return node(ExpNode{Ap{n.fn, std::move(arg), Ann{n.ann.pos, result}}});
     }
     const FunTy* ft = c_.ctxPF.find(n.fn);
