@@ -1,0 +1,136 @@
+// Programs read by the parser and checked as the load path checks them, then folded and run on
+// prompt lines: the evaluator sees the types the checker fitted.
+#include <gtest/gtest.h>
+
+#include "Velmora/CstProp.h"
+#include "Velmora/Eval.h"
+#include "Velmora/Parser.h"
+
+namespace velmora {
+namespace {
+
+// The checked and folded context of a program, or the errors that refuse it.
+struct Loaded {
+  Ctx ctx;
+  Errors errors;
+};
+
+Loaded load(const std::string& text) {
+  auto parsed = parseProgram("P", text);
+  if (const auto* e = std::get_if<ParseError>(&parsed)) {
+    ADD_FAILURE() << showParseError(*e);
+    return {};
+  }
+  const ProgramFile& f = std::get<ProgramFile>(parsed);
+  Program p{f.sets, f.funs};
+  Ctx c = initCtx("P", "", false, false);
+  c.ctxC = Table<TConj>(initCnjs(p.sets));
+  c.ctxE = initEnv(p.funs);
+  auto [checked, errors] = runCheck(p, c);
+  if (!errors.empty())
+    return {checked, errors};
+  auto [folded, foldErrors] = cstProp(checked);
+  return {folded, foldErrors};
+}
+
+// What the prompt shows for line: the value, or the error list.
+std::string run(const Ctx& c, const std::string& line) {
+  auto parsed = parseInterp(line);
+  if (!std::holds_alternative<Interp>(parsed))
+    return "parse error";
+  const Exp& e = std::get<interp::Eval>(std::get<Interp>(parsed).v).exp;
+  CheckM<Exp> checked = ckExp(c, e, Ty{TyAny{}});
+  if (!checked.errors.empty())
+    return showErrors(checked.errors);
+  auto [value, errors] = runEval(checked.value, c.ctxE);
+  return value ? showVal(*value) : showErrors(errors);
+}
+
+std::string runDeep(const Ctx& c, const std::string& line) {
+  std::string out;
+  EXPECT_TRUE(runOnLargeStack([&] { out = run(c, line); }));
+  return out;
+}
+
+TEST(Program, RecursionUpToTheNestingLimit) {
+  std::string out;
+  Loaded p;
+  ASSERT_TRUE(runOnLargeStack([&] {
+    p = load("count :: Z -> Z\n"
+             "count(n) = 0 if n == 0 or count(n - 1) + 1\n");
+  }));
+  ASSERT_TRUE(p.errors.empty()) << showErrors(p.errors);
+  EXPECT_EQ(runDeep(p.ctx, "count(99998)"), "99998");
+  EXPECT_EQ(runDeep(p.ctx, "count(99999)"),
+            "Error: {file: P line: 2 column: 27}\n Evaluation steps limit exceeded.\n");
+  EXPECT_EQ(runDeep(p.ctx, "count(60000) + count(60000)"), "120000");
+}
+
+TEST(Program, IntegerAndComprehensionSetsAtRunTime) {
+  Loaded p = load("set Pos = {x in Z | x > 0}\n"
+                  "set Small = {s in Pos | s < 10}\n"
+                  "pred :: Z -> Pos\n"
+                  "pred(n) = n - 1\n"
+                  "small :: Z -> Small\n"
+                  "small(n) = n\n"
+                  "half :: R -> Z\n"
+                  "half(x) = x / 2\n"
+                  "whole :: R -> Z\n"
+                  "whole(x) = x\n");
+  ASSERT_TRUE(p.errors.empty()) << showErrors(p.errors);
+  EXPECT_EQ(run(p.ctx, "pred(5)"), "4");
+  // The body's value is checked against the codomain where the body computes it.
+  EXPECT_EQ(run(p.ctx, "pred(1)"),
+            "Error: {file: P line: 4 column: 11}\n Value 0 does not belong to set Pos\n"
+            "because the following condition is false: [0 > 0].\n");
+  EXPECT_EQ(run(p.ctx, "small(-20)"),
+            "Error: {file: P line: 6 column: 12}\n Value -20 does not belong to set Small\n"
+            "because the following condition is false: [-20 > 0].\n");
+  EXPECT_EQ(run(p.ctx, "half(8)"), "4");
+  // Whole numbers too large for hundredths to be exact are integers all the same.
+  EXPECT_EQ(run(p.ctx, "whole(789400796274062)"), "789400796274062");
+  EXPECT_EQ(run(p.ctx, "whole(1000000000000000000000)"), "1000000000000000000000");
+  EXPECT_EQ(run(p.ctx, "half(5)"),
+            "Error: {Interpreter column: 1}\n Expected elements of Z but found R.\n");
+}
+
+TEST(Program, TuplesOfAnotherLengthThanTheCheckerLetsThrough) {
+  // The checker compares tuple types over their common prefix, so these pass the load.
+  Loaded p = load("add :: R X R -> R\n"
+                  "add(x, y) = x + y\n"
+                  "viaUser :: R X R X R -> R\n"
+                  "viaUser(t) = add(t)\n"
+                  "viaBuiltin :: R X R X R -> Fig\n"
+                  "viaBuiltin(t) = rect(t)\n"
+                  "pick :: R X R X R -> R\n"
+                  "pick(t) = t ! 3\n"
+                  "short :: R X R -> R\n"
+                  "short(p) = pick(p)\n");
+  ASSERT_TRUE(p.errors.empty()) << showErrors(p.errors);
+  EXPECT_EQ(run(p.ctx, "viaUser(1, 2, 3)"), "Error: {file: P line: 4 column: 14}\n Tuple length "
+                                            "is not the expected: 2 against 3.\n");
+  EXPECT_EQ(run(p.ctx, "viaBuiltin(1, 2, 3)"), "Error: {file: P line: 6 column: 17}\n Tuple "
+                                               "length is not the expected: 2 against 3.\n");
+  EXPECT_EQ(run(p.ctx, "short(1, 2)"),
+            "Error: {file: P line: 8 column: 15}\n Out of range index.\n");
+}
+
+TEST(Program, FoldingErrorsRefuseTheLoadInOrder) {
+  Loaded p;
+  ASSERT_TRUE(runOnLargeStack([&] {
+    p = load("loop :: R -> R\n"
+             "loop(n) = loop(n)\n"
+             "never :: R -> R\n"
+             "never(x) = 1 / 0 if x == 1 or loop(1) + 2 ^ (0 - 1)\n");
+  }));
+  EXPECT_EQ(showErrors(p.errors), "Error: {file: P line: 4 column: 12}\n Zero division.\n"
+                                  "Division is a partial function, not defined in 0.\n"
+                                  "Error: {file: P line: 2 column: 11}\n Evaluation steps "
+                                  "limit exceeded.\n"
+                                  "Error: {file: P line: 4 column: 31}\n Negative exponent.\n"
+                                  "Power is a partial function, not defined for negative "
+                                  "exponents.\n");
+}
+
+} // namespace
+} // namespace velmora
