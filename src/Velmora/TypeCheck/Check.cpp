@@ -127,8 +127,12 @@ public:
   }
 
 private:
+  // expected(ann, [t], x), without building the one-type list unless it goes into an error.
   Ty fit(const Ann& ann, const Ty& t, const Ty& x) {
-    return expected(ann, std::vector<Ty>{t}, x).into(errors_);
+    if (auto r = fits(x, t))
+      return std::move(*r);
+    errors_.push_back(Error{err::Expected{ann.pos, std::vector<Ty>{t}, x}});
+    return anyTy();
   }
   static void note(Ty* found, const Ty& t) {
     if (found)
