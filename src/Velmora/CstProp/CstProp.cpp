@@ -3,7 +3,6 @@
 #include "Velmora/CstProp.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <variant>
 #include <vector>
 
@@ -37,61 +36,72 @@ class Folder {
 public:
   Folder(const Env& env, Errors& sink) : env_(env), sink_(sink) {}
 
+  // Each kind of node folds in a function of its own, so that the frames of this recursion,
+  // which follows the nesting of expressions, hold only what one kind needs.
   Folded exp(const Exp& e) {
+    return std::visit(Overloaded{
+                          [&](const Lit&) { return evaluate(e); },
+                          [&](const Var&) { return evaluate(e); },
+                          [&](const OpInf& n) { return opInf(e, n); },
+                          [&](const OpPre& n) { return opPre(e, n); },
+                          [&](const Ap& n) { return apply(e, n); },
+                          [&](const EProd& n) { return eProd(e, n); },
+                      },
+                      e->v);
+  }
+
+  [[gnu::noinline]] Folded opInf(const Exp& e, const OpInf& n) {
     const std::size_t before = sink_.size();
-    return std::visit(
-        Overloaded{
-            [&](const Lit&) { return evaluate(e); },
-            [&](const Var&) { return evaluate(e); },
-            [&](const OpInf& n) {
-              Folded l = exp(n.left);
-              Folded r = exp(n.right);
-              Exp node = same(l, n.left) && same(r, n.right)
-                             ? e
-                             : rebuild(ExpNode{OpInf{l.exp, n.op, r.exp, n.ann}});
-              return settle(node, before, firstSilent({&l, &r}),
-                            [&](int t) { return lookupOperator(env_, n.op) ? t : 0; });
-            },
-            [&](const OpPre& n) {
-              Folded a = exp(n.operand);
-              Exp node = same(a, n.operand) ? e : rebuild(ExpNode{OpPre{n.op, a.exp, n.ann}});
-              return settle(node, before, a.ticks,
-                            [&](int t) { return lookupBuiltin(env_, n.op) ? t : 0; });
-            },
-            [&](const Ap& n) {
-              Folded a = exp(n.arg);
-              Exp node = same(a, n.arg) ? e : rebuild(ExpNode{Ap{n.fn, a.exp, n.ann}});
-              return settle(node, before, a.ticks, [&](int t) {
-                const bool known = lookupBuiltin(env_, n.fn) || env_.funs.find(n.fn);
-                return 1 + (known ? t : 0);
-              });
-            },
-            [&](const EProd& n) {
-              std::vector<Folded> cs;
-              cs.reserve(n.components.size());
-              bool changed = false;
-              for (const Exp& c : n.components) {
-                cs.push_back(exp(c));
-                changed = changed || !same(cs.back(), c);
-              }
-              int silent = notSilent;
-              for (const Folded& c : cs)
-                if (c.ticks != notSilent) {
-                  silent = c.ticks;
-                  break;
-                }
-              Exp node = e;
-              if (changed) {
-                std::vector<Exp> es;
-                es.reserve(cs.size());
-                for (Folded& c : cs)
-                  es.push_back(std::move(c.exp));
-                node = rebuild(ExpNode{EProd{std::move(es), n.ann}});
-              }
-              return settle(node, before, silent, [](int t) { return t; });
-            },
-        },
-        e->v);
+    Folded l = exp(n.left);
+    Folded r = exp(n.right);
+    Exp node = same(l, n.left) && same(r, n.right)
+                   ? e
+                   : rebuild(ExpNode{OpInf{l.exp, n.op, r.exp, n.ann}});
+    const int silent = l.ticks != notSilent ? l.ticks : r.ticks;
+    return settle(node, before, silent, [&](int t) { return lookupOperator(env_, n.op) ? t : 0; });
+  }
+
+  [[gnu::noinline]] Folded opPre(const Exp& e, const OpPre& n) {
+    const std::size_t before = sink_.size();
+    Folded a = exp(n.operand);
+    Exp node = same(a, n.operand) ? e : rebuild(ExpNode{OpPre{n.op, a.exp, n.ann}});
+    return settle(node, before, a.ticks, [&](int t) { return lookupBuiltin(env_, n.op) ? t : 0; });
+  }
+
+  [[gnu::noinline]] Folded apply(const Exp& e, const Ap& n) {
+    const std::size_t before = sink_.size();
+    Folded a = exp(n.arg);
+    Exp node = same(a, n.arg) ? e : rebuild(ExpNode{Ap{n.fn, a.exp, n.ann}});
+    return settle(node, before, a.ticks, [&](int t) {
+      const bool known = lookupBuiltin(env_, n.fn) || env_.funs.find(n.fn);
+      return 1 + (known ? t : 0);
+    });
+  }
+
+  [[gnu::noinline]] Folded eProd(const Exp& e, const EProd& n) {
+    const std::size_t before = sink_.size();
+    std::vector<Folded> cs;
+    cs.reserve(n.components.size());
+    bool changed = false;
+    for (const Exp& c : n.components) {
+      cs.push_back(exp(c));
+      changed = changed || !same(cs.back(), c);
+    }
+    int silent = notSilent;
+    for (const Folded& c : cs)
+      if (c.ticks != notSilent) {
+        silent = c.ticks;
+        break;
+      }
+    Exp node = e;
+    if (changed) {
+      std::vector<Exp> es;
+      es.reserve(cs.size());
+      for (Folded& c : cs)
+        es.push_back(std::move(c.exp));
+      node = rebuild(ExpNode{EProd{std::move(es), n.ann}});
+    }
+    return settle(node, before, silent, [](int t) { return t; });
   }
 
   Cond cond(const Cond& c) {
@@ -176,7 +186,7 @@ public:
   }
 
   // tryEval: the node itself, once its children are folded.
-  Folded evaluate(const Exp& node) {
+  [[gnu::noinline]] Folded evaluate(const Exp& node) {
     EvalM<Val> r = evalExp(node, env_);
     if (r) {
       const Lit* lit = std::get_if<Lit>(&node->v);
@@ -193,13 +203,6 @@ public:
 
 private:
   static bool same(const Folded& f, const Exp& e) { return f.exp.get() == e.get(); }
-
-  static int firstSilent(std::initializer_list<const Folded*> children) {
-    for (const Folded* c : children)
-      if (c->ticks != notSilent)
-        return c->ticks;
-    return notSilent;
-  }
 
   // A node whose children reported an error stays as it is. A node with a silent child fails
   // silently after entering ticksOf(the child's count) applications, unless that walk would
