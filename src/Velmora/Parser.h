@@ -55,10 +55,11 @@ struct ParseError {
 
 template <class T> using ParseResult = std::variant<ParseError, T>;
 
-// Parsing recurses once per nested parenthesis, sequence literal, conjunction list, guarded
-// alternative and right-associative operator. Deeper input fails with a parse error saying the
-// expression is nested too deeply instead of overflowing the stack. The value fits the command
-// thread's stack (commandStackBytes) with room to spare, also in sanitizer builds.
+// Parsing recurses once per nested expression (a parenthesis, an argument list), conjunction
+// list and parenthesised set expression; the outermost counts as the first level. Input nested
+// deeper fails with a parse error saying the expression is nested too deeply instead of
+// overflowing the stack. A level takes under 10 KB of stack in a sanitizer build (under 4 KB
+// otherwise), so this many fit the command thread's stack (commandStackBytes) with room to spare.
 inline constexpr int maxParseNesting = 250000;
 
 // One command line, as typed (UTF-8, no line end), with the source name "". No blank is skipped

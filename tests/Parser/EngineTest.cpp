@@ -109,7 +109,7 @@ struct Fixture {
   std::u32string text;
   Ctx c;
   explicit Fixture(std::u32string t)
-      : text(std::move(t)), c{text.data(), text.data() + text.size(), nullptr, 0, {}} {}
+      : text(std::move(t)), c(text.data(), text.data() + text.size(), nullptr) {}
   State start() const { return State{text.data(), 1, 1}; }
 };
 

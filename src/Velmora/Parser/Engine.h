@@ -59,30 +59,12 @@ struct Err {
 };
 
 // mergeError: the error with items wins; otherwise the later position, and at equal positions
-// the items of a before those of b.
-inline Err merge(Err a, Err b) {
-  if (b.items.empty() && !a.items.empty())
-    return a;
-  if (a.items.empty() && !b.items.empty())
-    return b;
-  int c = posCmp(a.pos, b.pos);
-  if (c > 0)
-    return a;
-  if (c < 0)
-    return b;
-  a.items.insert(a.items.end(), b.items.begin(), b.items.end());
-  return a;
-}
+// the items of a before those of b. Out of line, like setExpect, so that the frames of the
+// recursive rules stay small.
+Err merge(Err a, Err b);
 
 // Label rule: every expected item goes, the label comes first.
-inline void setExpect(Err& e, std::string_view label) {
-  std::size_t n = 0;
-  for (auto& it : e.items)
-    if (it.kind != ParseItemKind::Expect)
-      e.items[n++] = it;
-  e.items.resize(n);
-  e.items.insert(e.items.begin(), Item{ParseItemKind::Expect, Form::Text, 0, label});
-}
+void setExpect(Err& e, std::string_view label);
 
 inline Item sysUnexpectAt(const char32_t* p, const char32_t* end) {
   if (p == end)
@@ -108,10 +90,17 @@ struct Word {
 };
 
 struct Ctx {
+  Ctx(const char32_t* b, const char32_t* e, std::shared_ptr<const std::string> src)
+      : begin(b), end(e), source(std::move(src)) {}
+
   const char32_t* begin;
   const char32_t* end;
   std::shared_ptr<const std::string> source; // null for a command line
   int depth = 0;
+  // Where the nesting limit was first exceeded: that failure ends the parse whatever the
+  // alternatives around it would make of it.
+  bool tooDeep = false;
+  Pos tooDeepAt;
   // Words made during the parse that items point to (the declared name an equation repeats).
   std::deque<Word> words;
 
@@ -210,20 +199,15 @@ template <class T> struct Choice {
   Reply<T> fail() { return failReply<T>(false, std::move(gathered)); }
 };
 
-template <class T, class F, class... Fs>
-Reply<T> choiceRest(Choice<T>& ch, Ctx& c, State s, F&& f, Fs&&... fs) {
-  Reply<T> r = f(c, s);
-  if (ch.decides(r))
-    return r;
-  if constexpr (sizeof...(Fs) == 0)
-    return ch.fail();
-  else
-    return choiceRest<T>(ch, c, s, std::forward<Fs>(fs)...);
-}
-
+// The alternatives are tried in one frame (a fold, not a recursion over them).
 template <class T, class... Fs> Reply<T> choice(Ctx& c, State s, Fs&&... fs) {
   Choice<T> ch;
-  return choiceRest<T>(ch, c, s, std::forward<Fs>(fs)...);
+  Reply<T> r;
+  bool decided = false;
+  ((decided = decided || (r = fs(c, s), ch.decides(r))), ...);
+  if (!decided)
+    return ch.fail();
+  return r;
 }
 
 // Backtracking: a failure after consuming becomes one without, with the same error.

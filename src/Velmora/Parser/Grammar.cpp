@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Velmora/Parser/CharClass.h"
 #include "Velmora/Parser/Lexer.h"
 
 namespace velmora::parser {
@@ -37,13 +38,27 @@ struct Nest {
   bool tooDeep() const { return c.depth > maxParseNesting; }
 };
 
-template <class T> Reply<T> nestedTooDeeply(State s) {
-  return failReply<T>(
-      true, Err{posOf(s), {Item{ParseItemKind::Message, Form::Text, 0, vocab().nestedTooDeeply}}});
+template <class T> Reply<T> nestedTooDeeply(Ctx& c, State s) {
+  if (!c.tooDeep) {
+    c.tooDeep = true;
+    c.tooDeepAt = posOf(s);
+  }
+  return failReply<T>(true, nestingError(posOf(s)));
 }
 
-Exp mkExp(ExpNode n) {
+// Node construction is kept out of line: its temporaries would otherwise take room in the frames
+// of the recursive rules, once per nesting level.
+[[gnu::noinline]] Exp mkExp(ExpNode n) {
   return makeRc<ExpNode>(std::move(n));
+}
+[[gnu::noinline]] Exp mkOpInf(Exp l, const std::string& op, Exp r, const Ann& a) {
+  return makeRc<ExpNode>(ExpNode{OpInf{std::move(l), op, std::move(r), a}});
+}
+[[gnu::noinline]] Exp mkOpPre(Exp e, const Ann& a) {
+  return makeRc<ExpNode>(ExpNode{OpPre{"-", std::move(e), a}});
+}
+[[gnu::noinline]] Exp mkVar(std::string name, const Ann& t) {
+  return makeRc<ExpNode>(ExpNode{Var{std::move(name), t}});
 }
 Cond mkCond(CondNode n) {
   return makeRc<CondNode>(std::move(n));
@@ -53,7 +68,7 @@ ExpG mkExpG(ExpGNode n) {
 }
 
 // No expression is EProd of none, one is itself, more are EProd of all.
-Exp eProd(const Ann& t, std::vector<Exp> es) {
+[[gnu::noinline]] Exp eProd(const Ann& t, std::vector<Exp> es) {
   if (es.size() == 1)
     return std::move(es.front());
   return mkExp(ExpNode{EProd{std::move(es), t}});
@@ -77,31 +92,80 @@ template <class T, class Inner> Reply<T> parens(Ctx& c, State s, Inner&& inner) 
 
 auto commaSym = [](Ctx& c, State s) { return symbol(c, s, vocab().comma); };
 
-// "(" zero or more expressions separated by "," ")"
+// "(" zero or more elements separated by "," ")", in one frame. As in every repetition, the
+// attempt that stops the list after a second element leaves its own items only.
+template <class T> Reply<std::vector<T>> parenList(Ctx& c, State s, Reply<T> (*elem)(Ctx&, State)) {
+  const Vocab& v = vocab();
+  Steps q(s);
+  Reply<Unit> open = symbol(c, s, v.lparen);
+  if (!q.step(open))
+    return q.template fail<std::vector<T>>();
+  std::vector<T> out;
+  Reply<T> e = elem(c, q.st);
+  if (e.ok || e.consumed) {
+    if (!q.step(e))
+      return q.template fail<std::vector<T>>();
+    out.push_back(std::move(e.value));
+    for (bool repeated = false;; repeated = true) {
+      Reply<Unit> comma = symbol(c, q.st, v.comma);
+      if (!comma.ok) {
+        if (repeated) {
+          q.trailing = std::move(comma.err);
+        } else {
+          Reply<Unit> none = emptyOk(q.st, std::move(comma));
+          q.step(none);
+        }
+        break;
+      }
+      q.step(comma);
+      Reply<T> next = elem(c, q.st);
+      if (!q.step(next))
+        return q.template fail<std::vector<T>>();
+      out.push_back(std::move(next.value));
+    }
+  } else {
+    Reply<Unit> none = emptyOk(q.st, std::move(e));
+    q.step(none);
+  }
+  Reply<Unit> close = symbol(c, q.st, v.rparen);
+  if (!q.step(close))
+    return q.template fail<std::vector<T>>();
+  return q.ok(std::move(out));
+}
+
 Reply<std::vector<Exp>> expList(Ctx& c, State s) {
-  return parens<std::vector<Exp>>(
-      c, s, [](Ctx& c2, State s2) { return sepBy<Exp>(c2, s2, pExp, commaSym); });
+  return parenList<Exp>(c, s, pExp);
 }
 
 // ---- Set expressions ----
 
-Reply<Conj> pPConj(Ctx& c, State s) {
+// The alternatives of a primary set expression that do not nest.
+[[gnu::noinline]] Reply<Conj> namedSet(Ctx& c, State s) {
   const Vocab& v = vocab();
   auto builtin = [](const Word& w, Conj value) {
     return [&w, value](Ctx& c2, State s2) {
       return mapReply<Conj>(keyword(c2, s2, w), [&](Unit) { return value; });
     };
   };
-  return choice<Conj>(
-      c, s, builtin(v.setZ, Conj{conj::Z{}}), builtin(v.setR, Conj{conj::R{}}),
-      builtin(v.setFig, Conj{conj::Fig{}}), builtin(v.setFig3D, Conj{conj::Fig3D{}}),
-      builtin(v.setColor, Conj{conj::Color{}}),
-      [](Ctx& c2, State s2) {
-        return mapReply<Conj>(upperName(c2, s2), [&](std::string n) {
-          return Conj{conj::CNom{std::move(n), c2.sourcePos(s2)}};
-        });
-      },
-      [](Ctx& c2, State s2) { return parens<Conj>(c2, s2, pConj); });
+  return choice<Conj>(c, s, builtin(v.setZ, Conj{conj::Z{}}), builtin(v.setR, Conj{conj::R{}}),
+                      builtin(v.setFig, Conj{conj::Fig{}}),
+                      builtin(v.setFig3D, Conj{conj::Fig3D{}}),
+                      builtin(v.setColor, Conj{conj::Color{}}), [](Ctx& c2, State s2) {
+                        return mapReply<Conj>(upperName(c2, s2), [&](std::string n) {
+                          return Conj{conj::CNom{std::move(n), c2.sourcePos(s2)}};
+                        });
+                      });
+}
+
+Reply<Conj> pPConj(Ctx& c, State s) {
+  Choice<Conj> ch;
+  Reply<Conj> r = namedSet(c, s);
+  if (ch.decides(r))
+    return r;
+  r = parens<Conj>(c, s, pConj);
+  if (ch.decides(r))
+    return r;
+  return ch.fail();
 }
 
 // A primary set expression and at most one "*".
@@ -128,7 +192,8 @@ Reply<Exp> pTermPos(Ctx& c, State s) {
   return pTerm(c, s, c.mkAnn(s));
 }
 
-Reply<Val> pVal(Ctx& c, State s) {
+// Not on the path of nested terms: kept out of line so its frame is not part of theirs.
+[[gnu::noinline]] Reply<Val> pVal(Ctx& c, State s) {
   const Vocab& v = vocab();
   auto word = [](const Word& w, const Val& (*value)()) {
     return [&w, value](Ctx& c2, State s2) {
@@ -170,38 +235,61 @@ Reply<Val> pVal(Ctx& c, State s) {
       });
 }
 
-Reply<Exp> pTerm(Ctx& c, State s, const Ann& t) {
-  return choice<Exp>(
-      c, s,
-      [&t](Ctx& c2, State s2) {
-        return mapReply<Exp>(pVal(c2, s2), [&](Val v) {
-          return mkExp(ExpNode{Lit{std::move(v), t}});
-        });
-      },
-      [&t](Ctx& c2, State s2) {
-        return mapReply<Exp>(expList(c2, s2),
-                             [&](std::vector<Exp> es) { return eProd(t, std::move(es)); });
-      },
-      [&t](Ctx& c2, State s2) -> Reply<Exp> {
-        Steps q(s2);
-        Reply<std::string> f = identifier(c2, s2);
-        if (!q.step(f))
-          return q.fail<Exp>();
-        Reply<std::vector<Exp>> args = expList(c2, q.st);
-        if (!args.ok && !args.consumed) {
-          Reply<Unit> none = emptyOk(q.st, std::move(args));
-          q.step(none);
-          return q.ok(mkExp(ExpNode{Var{std::move(f.value), t}}));
-        }
-        if (!q.step(args))
-          return q.fail<Exp>();
-        return q.ok(mkExp(ExpNode{Ap{std::move(f.value), eProd(t, std::move(args.value)), t}}));
-      });
+[[gnu::noinline]] Reply<Exp> literalTerm(Ctx& c, State s, const Ann& t) {
+  return mapReply<Exp>(pVal(c, s), [&](Val v) { return mkExp(ExpNode{Lit{std::move(v), t}}); });
 }
 
-// Level 1: at most one prefix minus, then a term. A minus that does not match leaves no
-// expected text (a hidden label), at the start of an expression as after an infix operator.
-Reply<Exp> level1(Ctx& c, State s, const Ann& a) {
+[[gnu::noinline]] Reply<Exp> tupleTerm(Ctx& c, State s, const Ann& t) {
+  return mapReply<Exp>(expList(c, s), [&](std::vector<Exp> es) { return eProd(t, std::move(es)); });
+}
+
+// A name, and the argument list that makes it an application.
+[[gnu::noinline]] Reply<Exp> nameTerm(Ctx& c, State s, const Ann& t) {
+  Steps q(s);
+  Reply<std::string> f = identifier(c, s);
+  if (!q.step(f))
+    return q.fail<Exp>();
+  Reply<std::vector<Exp>> args = expList(c, q.st);
+  if (!args.ok && !args.consumed) {
+    Reply<Unit> none = emptyOk(q.st, std::move(args));
+    q.step(none);
+    return q.ok(mkVar(std::move(f.value), t));
+  }
+  if (!q.step(args))
+    return q.fail<Exp>();
+  return q.ok(mkExp(ExpNode{Ap{std::move(f.value), eProd(t, std::move(args.value)), t}}));
+}
+
+Reply<Exp> pTerm(Ctx& c, State s, const Ann& t) {
+  // Where a later alternative surely consumes, the failures of the earlier ones would be
+  // dropped: a "(" always begins a tuple, and a name that consumes wins over literal values
+  // none of which begins with its letter.
+  if (s.p != c.end && !vocab().beginsValueWord(*s.p)) {
+    if (*s.p == U'(')
+      return tupleTerm(c, s, t);
+    if (isLetter(*s.p) && !isUpperLetter(*s.p)) {
+      Reply<Exp> r = nameTerm(c, s, t);
+      if (r.consumed)
+        return r;
+    }
+  }
+  Choice<Exp> ch;
+  Reply<Exp> r = literalTerm(c, s, t);
+  if (ch.decides(r))
+    return r;
+  r = tupleTerm(c, s, t);
+  if (ch.decides(r))
+    return r;
+  r = nameTerm(c, s, t);
+  if (ch.decides(r))
+    return r;
+  return ch.fail();
+}
+
+// Level 1 of the operator table: at most one prefix minus, then a term. A minus that does not
+// match leaves no expected text (a hidden label), at the start of an expression as after an
+// infix operator.
+Reply<Exp> operand(Ctx& c, State s, const Ann& a) {
   Steps q(s);
   Reply<Unit> minus = reservedOp(c, s, vocab().minus);
   bool negate = minus.ok;
@@ -217,100 +305,114 @@ Reply<Exp> level1(Ctx& c, State s, const Ann& a) {
     return q.fail<Exp>();
   if (!negate)
     return q.ok(std::move(t.value));
-  return q.ok(mkExp(ExpNode{OpPre{"-", std::move(t.value), a}}));
+  return q.ok(mkOpPre(std::move(t.value), a));
 }
 
-// Tries the operators of a level in order; null when none matches (their failures in err).
-const Word* tryOps(Ctx& c, State s, std::initializer_list<const Word*> ops, Reply<Unit>& out) {
-  Err gathered{posOf(s), {}};
-  bool tried = false;
-  for (const Word* w : ops) {
-    Reply<Unit> r = reservedOp(c, s, *w);
-    if (r.ok) {
-      out = std::move(r);
-      return w;
-    }
-    gathered = tried ? merge(std::move(gathered), std::move(r.err)) : std::move(r.err);
-    tried = true;
+// The infix levels 2 to 6 of the operator table, tightest first.
+constexpr int kLevels = 5;
+constexpr bool kRightAssoc[kLevels] = {false, true, false, false, true};
+
+struct LevelOps {
+  const Word* ops[2];
+  int count;
+};
+const LevelOps& levelOps(int level) {
+  static const LevelOps table[kLevels] = {
+      {{&vocab().bang, nullptr}, 1},         {{&vocab().caret, nullptr}, 1},
+      {{&vocab().times, &vocab().slash}, 2}, {{&vocab().plus, &vocab().minus}, 2},
+      {{&vocab().colon, nullptr}, 1},
+  };
+  return table[level];
+}
+
+// After an operand, the levels try their operators in order, tightest first, until one matches.
+// A level whose operator was not the first of its chain names its operators when none matches;
+// otherwise its attempts read as "operator". Returns the level that matched, or kLevels with the
+// merged failures of all levels in noMatch.
+[[gnu::noinline]] int nextOperator(Ctx& c, State s, const bool (&first)[kLevels],
+                                   Reply<Unit>& matched, const Word*& op, Err& noMatch) {
+  // The failed attempts before a match are dropped once the match consumes, so they are only
+  // built when no operator matches.
+  for (int level = 0; level < kLevels; ++level) {
+    const LevelOps& ops = levelOps(level);
+    for (int i = 0; i < ops.count; ++i)
+      if (operatorMatches(c, s, *ops.ops[i])) {
+        matched = reservedOp(c, s, *ops.ops[i]);
+        op = ops.ops[i];
+        return level;
+      }
   }
-  out = failReply<Unit>(false, std::move(gathered));
-  return nullptr;
+  noMatch = Err{posOf(s), {}};
+  for (int level = 0; level < kLevels; ++level) {
+    Err gathered{posOf(s), {}};
+    bool tried = false;
+    const LevelOps& ops = levelOps(level);
+    for (int i = 0; i < ops.count; ++i) {
+      const Word* w = ops.ops[i];
+      Reply<Unit> r = reservedOp(c, s, *w);
+      if (r.ok) {
+        matched = std::move(r);
+        op = w;
+        return level;
+      }
+      gathered = tried ? merge(std::move(gathered), std::move(r.err)) : std::move(r.err);
+      tried = true;
+    }
+    if (first[level] && !gathered.items.empty())
+      setExpect(gathered, "operator");
+    noMatch = merge(std::move(noMatch), std::move(gathered));
+  }
+  return kLevels;
 }
 
-// After an operand, no operator of the level: when it would have been the level's first, the
-// attempts read as "operator"; after a chain they name the level's operators.
-void noMoreOps(Steps& q, Reply<Unit>&& failed, bool first) {
-  if (first && !failed.err.items.empty())
-    setExpect(failed.err, "operator");
-  Reply<Unit> none = emptyOk(q.st, std::move(failed));
-  q.step(none);
-}
-
-using Level = Reply<Exp> (*)(Ctx&, State, const Ann&);
-
-template <Level Lower>
-Reply<Exp> leftLevel(Ctx& c, State s, const Ann& a, std::initializer_list<const Word*> ops) {
+// The operator table read in one frame: operands and pending operators on an explicit stack,
+// reduced by precedence and associativity, so that neither long chains nor the table's levels
+// add recursion. The items left are those of one rule per level nested in the usual way.
+Reply<Exp> operatorTable(Ctx& c, State s, const Ann& a) {
+  struct Pending {
+    Exp left;
+    int level;
+    const Word* op;
+  };
+  std::vector<Pending> stack;
+  bool first[kLevels] = {true, true, true, true, true};
   Steps q(s);
-  Reply<Exp> x = Lower(c, s, a);
+  Reply<Exp> x = operand(c, s, a);
   if (!q.step(x))
     return q.fail<Exp>();
   Exp acc = std::move(x.value);
-  for (bool first = true;; first = false) {
-    Reply<Unit> opr;
-    const Word* op = tryOps(c, q.st, ops, opr);
-    if (!op) {
-      noMoreOps(q, std::move(opr), first);
-      return q.ok(std::move(acc));
-    }
-    q.step(opr);
-    Reply<Exp> y = Lower(c, q.st, a);
-    if (!q.step(y))
-      return q.fail<Exp>();
-    acc = mkExp(ExpNode{OpInf{std::move(acc), op->utf8, std::move(y.value), a}});
-  }
-}
-
-// A right-associative chain is read as a loop and folded from the right, so a long chain does
-// not recurse.
-template <Level Lower> Reply<Exp> rightLevel(Ctx& c, State s, const Ann& a, const Word& op) {
-  Steps q(s);
-  Reply<Exp> x = Lower(c, s, a);
-  if (!q.step(x))
-    return q.fail<Exp>();
-  std::vector<Exp> operands;
-  operands.push_back(std::move(x.value));
-  for (bool first = true;; first = false) {
-    Reply<Unit> opr = reservedOp(c, q.st, op);
-    if (!opr.ok) {
-      noMoreOps(q, std::move(opr), first);
+  for (;;) {
+    Reply<Unit> matched;
+    const Word* op = nullptr;
+    Err noMatch;
+    int level = nextOperator(c, q.st, first, matched, op, noMatch);
+    if (level == kLevels) {
+      Reply<Unit> none = okReply(Unit{}, false, q.st, std::move(noMatch));
+      q.step(none);
       break;
     }
-    q.step(opr);
-    Reply<Exp> y = Lower(c, q.st, a);
+    while (!stack.empty() &&
+           (stack.back().level < level || (stack.back().level == level && !kRightAssoc[level]))) {
+      Pending& p = stack.back();
+      acc = mkOpInf(std::move(p.left), p.op->utf8, std::move(acc), a);
+      stack.pop_back();
+    }
+    stack.push_back(Pending{std::move(acc), level, op});
+    for (int l = 0; l < level; ++l)
+      first[l] = true;
+    first[level] = false;
+    q.step(matched);
+    Reply<Exp> y = operand(c, q.st, a);
     if (!q.step(y))
       return q.fail<Exp>();
-    operands.push_back(std::move(y.value));
+    acc = std::move(y.value);
   }
-  Exp acc = std::move(operands.back());
-  for (std::size_t i = operands.size() - 1; i-- > 0;)
-    acc = mkExp(ExpNode{OpInf{std::move(operands[i]), op.utf8, std::move(acc), a}});
+  while (!stack.empty()) {
+    Pending& p = stack.back();
+    acc = mkOpInf(std::move(p.left), p.op->utf8, std::move(acc), a);
+    stack.pop_back();
+  }
   return q.ok(std::move(acc));
-}
-
-Reply<Exp> level2(Ctx& c, State s, const Ann& a) {
-  return leftLevel<level1>(c, s, a, {&vocab().bang});
-}
-Reply<Exp> level3(Ctx& c, State s, const Ann& a) {
-  return rightLevel<level2>(c, s, a, vocab().caret);
-}
-Reply<Exp> level4(Ctx& c, State s, const Ann& a) {
-  return leftLevel<level3>(c, s, a, {&vocab().times, &vocab().slash});
-}
-Reply<Exp> level5(Ctx& c, State s, const Ann& a) {
-  return leftLevel<level4>(c, s, a, {&vocab().plus, &vocab().minus});
-}
-Reply<Exp> level6(Ctx& c, State s, const Ann& a) {
-  return rightLevel<level5>(c, s, a, vocab().colon);
 }
 
 // ---- Conditions ----
@@ -351,10 +453,14 @@ Reply<Element> pElem(Ctx& c, State s) {
 
 } // namespace
 
+Err nestingError(Pos at) {
+  return Err{at, {Item{ParseItemKind::Message, Form::Text, 0, vocab().nestedTooDeeply}}};
+}
+
 Reply<Conj> pConj(Ctx& c, State s) {
   Nest nest(c);
   if (nest.tooDeep())
-    return nestedTooDeeply<Conj>(s);
+    return nestedTooDeeply<Conj>(c, s);
   Steps q(s);
   Reply<Conj> first = pSConj(c, s);
   if (!q.step(first))
@@ -384,48 +490,61 @@ Reply<Conj> pConj(Ctx& c, State s) {
 Reply<Exp> pExp(Ctx& c, State s) {
   Nest nest(c);
   if (nest.tooDeep())
-    return nestedTooDeeply<Exp>(s);
+    return nestedTooDeeply<Exp>(c, s);
   Ann a = c.mkAnn(s);
-  return label(level6(c, s, a), vocab().expression);
+  return label(operatorTable(c, s, a), vocab().expression);
 }
+
+namespace {
+
+[[gnu::noinline]] Cond mkAnd(std::vector<Cond> cs) {
+  return mkCond(CondNode{And{std::move(cs)}});
+}
+
+[[gnu::noinline]] Reply<Cond> predicate(Ctx& c, State s) {
+  const Vocab& v = vocab();
+  Steps q(s);
+  auto kw = keyword(c, s, v.isEmpty);
+  if (!q.step(kw))
+    return q.fail<Cond>();
+  Reply<Exp> e = parens<Exp>(c, q.st, pExp);
+  if (!q.step(e))
+    return q.fail<Cond>();
+  return q.ok(mkCond(CondNode{Pred{v.isEmpty.utf8, std::move(e.value)}}));
+}
+
+[[gnu::noinline]] Reply<Cond> relation(Ctx& c, State s) {
+  Steps q(s);
+  Reply<Exp> l = pExp(c, s);
+  if (!q.step(l))
+    return q.fail<Cond>();
+  Reply<std::string> op = pRelOp(c, q.st);
+  if (!q.step(op))
+    return q.fail<Cond>();
+  Reply<Exp> r = pExp(c, q.st);
+  if (!q.step(r))
+    return q.fail<Cond>();
+  return q.ok(mkCond(
+      CondNode{Rel{std::move(l.value), std::move(op.value), std::move(r.value), c.mkAnn(s)}}));
+}
+
+} // namespace
 
 Reply<Cond> pCond(Ctx& c, State s) {
   Nest nest(c);
   if (nest.tooDeep())
-    return nestedTooDeeply<Cond>(s);
-  return choice<Cond>(
-      c, s,
-      [](Ctx& c2, State s2) {
-        return mapReply<Cond>(
-            parens<std::vector<Cond>>(
-                c2, s2, [](Ctx& c3, State s3) { return sepBy<Cond>(c3, s3, pCond, commaSym); }),
-            [](std::vector<Cond> cs) { return mkCond(CondNode{And{std::move(cs)}}); });
-      },
-      [](Ctx& c2, State s2) -> Reply<Cond> {
-        const Vocab& v = vocab();
-        Steps q(s2);
-        auto kw = keyword(c2, s2, v.isEmpty);
-        if (!q.step(kw))
-          return q.fail<Cond>();
-        Reply<Exp> e = parens<Exp>(c2, q.st, pExp);
-        if (!q.step(e))
-          return q.fail<Cond>();
-        return q.ok(mkCond(CondNode{Pred{v.isEmpty.utf8, std::move(e.value)}}));
-      },
-      [](Ctx& c2, State s2) -> Reply<Cond> {
-        Steps q(s2);
-        Reply<Exp> l = pExp(c2, s2);
-        if (!q.step(l))
-          return q.fail<Cond>();
-        Reply<std::string> op = pRelOp(c2, q.st);
-        if (!q.step(op))
-          return q.fail<Cond>();
-        Reply<Exp> r = pExp(c2, q.st);
-        if (!q.step(r))
-          return q.fail<Cond>();
-        return q.ok(mkCond(CondNode{
-            Rel{std::move(l.value), std::move(op.value), std::move(r.value), c2.mkAnn(s2)}}));
-      });
+    return nestedTooDeeply<Cond>(c, s);
+  Choice<Cond> ch;
+  Reply<Cond> r = mapReply<Cond>(parenList<Cond>(c, s, pCond), mkAnd);
+  if (ch.decides(r))
+    return r;
+  r = predicate(c, s);
+  if (ch.decides(r))
+    return r;
+  r = relation(c, s);
+  if (ch.decides(r))
+    return r;
+  return ch.fail();
 }
 
 // A chain of guarded alternatives is read as a loop, so a long chain does not recurse.

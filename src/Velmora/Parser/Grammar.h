@@ -20,18 +20,25 @@ Reply<FDef> pFDef(Ctx& c, State s);
 Reply<ProgramFile> pProgram(Ctx& c, State s);
 Reply<Interp> pInterp(Ctx& c, State s);
 
+// The error of input nested beyond maxParseNesting.
+Err nestingError(Pos at);
+
 // Runs rule over the whole text (no blank skipped before it, the end of input demanded after).
 template <class T, class Rule>
 ParseResult<T> runRule(const std::shared_ptr<const std::string>& source, std::u32string_view text,
                        Rule&& rule) {
-  Ctx c{text.data(), text.data() + text.size(), source, 0, {}};
+  Ctx c{text.data(), text.data() + text.size(), source};
   State s{text.data(), 1, 1};
   Steps q(s);
   Reply<T> r = rule(c, s);
-  if (!q.step(r))
-    return exportError(c, q.trailing);
-  Reply<Unit> e = endOfInput(c, q.st);
-  if (!q.step(e))
+  bool ok = q.step(r);
+  if (ok) {
+    Reply<Unit> e = endOfInput(c, q.st);
+    ok = q.step(e);
+  }
+  if (c.tooDeep)
+    return exportError(c, nestingError(c.tooDeepAt));
+  if (!ok)
     return exportError(c, q.trailing);
   return std::move(r.value);
 }

@@ -195,6 +195,11 @@ Vocab buildVocab() {
   v.cmdSet = makeWord("?" + stdFunctionNameSet());
   v.cmdPlot = makeWord("?" + reservedHelperPlot());
 
+  for (const Word* w : {&v.red, &v.green, &v.blue, &v.black, &v.white, &v.gray, &v.yellow,
+                        &v.emptyFig, &v.emptyFig3D})
+    if (!w->text.empty())
+      v.valueWordStarts.push_back(w->text.front());
+
   v.expression = translate("expression");
   v.nestedTooDeeply = translate("The expression is nested too deeply.");
   return v;
@@ -353,6 +358,11 @@ template <class Follow> Reply<Unit> wordToken(Ctx& c, State s, const Word& w, Fo
 }
 
 } // namespace
+
+bool operatorMatches(const Ctx& c, State s, const Word& w) {
+  std::size_t i = matchLen(c, s.p, w.text);
+  return i == w.text.size() && !(s.p + i != c.end && isOpLetter(s.p[i]));
+}
 
 Reply<Unit> keyword(Ctx& c, State s, const Word& w) {
   return wordToken(c, s, w, isIdentLetter);

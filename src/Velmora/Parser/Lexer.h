@@ -32,6 +32,10 @@ struct Vocab {
   std::string expression; // the label of an expression
   std::string nestedTooDeeply;
 
+  // The first characters of the literal-value words (colours, empty figures).
+  std::u32string valueWordStarts;
+  bool beginsValueWord(char32_t c) const { return valueWordStarts.find(c) != std::u32string::npos; }
+
   // The reserved-word text when name is reserved, else null.
   const std::string* reservedText(std::u32string_view name) const;
 };
@@ -50,6 +54,8 @@ Reply<std::string> upperName(Ctx& c, State s); // pIdent
 Reply<Unit> keyword(Ctx& c, State s, const Word& w);
 Reply<Unit> reservedOp(Ctx& c, State s, const Word& w);
 Reply<Unit> symbol(Ctx& c, State s, const Word& w);
+// Whether reservedOp of w would succeed at s, without building its items.
+bool operatorMatches(const Ctx& c, State s, const Word& w);
 Reply<double> number(Ctx& c, State s);
 Reply<Unit> endOfInput(Ctx& c, State s);
 

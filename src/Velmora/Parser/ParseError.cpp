@@ -151,6 +151,29 @@ std::string showParseError(const ParseError& e) {
 
 namespace parser {
 
+Err merge(Err a, Err b) {
+  if (b.items.empty() && !a.items.empty())
+    return a;
+  if (a.items.empty() && !b.items.empty())
+    return b;
+  int c = posCmp(a.pos, b.pos);
+  if (c > 0)
+    return a;
+  if (c < 0)
+    return b;
+  a.items.insert(a.items.end(), b.items.begin(), b.items.end());
+  return a;
+}
+
+void setExpect(Err& e, std::string_view label) {
+  std::size_t n = 0;
+  for (auto& it : e.items)
+    if (it.kind != ParseItemKind::Expect)
+      e.items[n++] = it;
+  e.items.resize(n);
+  e.items.insert(e.items.begin(), Item{ParseItemKind::Expect, Form::Text, 0, label});
+}
+
 ParseError exportError(const Ctx& c, const Err& e) {
   ParseError out;
   out.pos = SourcePos{c.source, e.pos.line, e.pos.col};
