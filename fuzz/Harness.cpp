@@ -17,11 +17,15 @@
 extern "C" [[noreturn]] void __real__Exit(int status);
 
 namespace {
-std::atomic<bool> inputRunning{false};
-}
+thread_local bool commandThread = false;
+std::atomic<bool> aborted{false};
+} // namespace
 
+// Only the command thread's first exit aborts: libFuzzer's own handlers, which end the process
+// through _Exit after reporting (also from a signal delivered to the command thread, and from the
+// handler of this very abort), pass through.
 extern "C" [[noreturn]] void __wrap__Exit(int status) {
-  if (inputRunning.load()) {
+  if (commandThread && !aborted.exchange(true)) {
     static const char text[] = "fuzz: internal error reported while running an input\n";
     (void)!write(2, text, sizeof text - 1);
     std::abort();
@@ -67,10 +71,11 @@ void writeScratch(const std::string& name, std::string_view content) {
 }
 
 void runInput(const std::function<void()>& job) {
-  inputRunning.store(true);
-  if (!runOnLargeStack(job))
+  if (!runOnLargeStack([&job] {
+        commandThread = true;
+        job();
+      }))
     std::abort();
-  inputRunning.store(false);
 }
 
 } // namespace velmora::fuzz

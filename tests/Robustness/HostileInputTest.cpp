@@ -12,6 +12,8 @@
 namespace velmora::test {
 namespace {
 
+using namespace std::string_literals;
+
 // The line every session ends with, proving that it reached the end of its input alive.
 constexpr const char* aliveProbe = "1 + 1\n";
 constexpr const char* endOfInput = "Error reading command to interpretate.\n";
@@ -100,7 +102,7 @@ TEST(HostileInput, TenMegabyteLines) {
 
 TEST(HostileInput, InvalidUtf8AndNulOnALine) {
   ScratchDir dir;
-  std::string out = session(dir, {}, std::string("\xff\xfe 1\n1\0+1\n", 10) + "\xc3(\n");
+  std::string out = session(dir, {}, "\xff\xfe 1\n1\0+1\n\xc3(\n"s);
   EXPECT_TRUE(contains(out, "No File> (line 1, column 1):\nunexpected \"\\65533\"\n"));
   EXPECT_TRUE(contains(out, "No File> (line 1, column 2):\nunexpected '\\NUL'\n"));
 }
@@ -108,7 +110,7 @@ TEST(HostileInput, InvalidUtf8AndNulOnALine) {
 TEST(HostileInput, InvalidUtf8AndNulInAFile) {
   ScratchDir dir;
   dir.write("Latin.vl", "f :: R -> R\nf(x) = 1 -- caf\xe9\n");
-  dir.write("Nul.vl", std::string("f :: R -> R\nf(x) = 1\0\n", 24));
+  dir.write("Nul.vl", "f :: R -> R\nf(x) = 1\0\n"s);
   std::string out = session(dir, {}, "!load Latin\n!load Nul\n");
   EXPECT_TRUE(contains(out, "No File> Error in line 1, column 1\n Could not open file Latin.\n"));
   EXPECT_TRUE(contains(out, "No File> Error in line 2, column 9\n Found \"\\NUL"));
