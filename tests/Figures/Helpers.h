@@ -9,10 +9,16 @@
 namespace velmora::test {
 
 inline std::string pt(Point p) {
-  return "(" + showReal(p.x) + "," + showReal(p.y) + ")";
+  return std::string("(").append(showReal(p.x)).append(",").append(showReal(p.y)).append(")");
 }
 inline std::string pt3(Point3 p) {
-  return "(" + showReal(p.x) + "," + showReal(p.y) + "," + showReal(p.z) + ")";
+  return std::string("(")
+      .append(showReal(p.x))
+      .append(",")
+      .append(showReal(p.y))
+      .append(",")
+      .append(showReal(p.z))
+      .append(")");
 }
 
 // The drawing object followed by the fields it leaves out.

@@ -221,7 +221,10 @@ std::string componentInteger(double v) {
   }
   if (magnitude.isZero())
     return "0";
-  return negative ? "-" + magnitude.toDecimal() : magnitude.toDecimal();
+  std::string digits = magnitude.toDecimal();
+  if (negative)
+    digits.insert(0, 1, '-');
+  return digits;
 }
 
 const char* const controlNames[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "a",
@@ -270,8 +273,11 @@ std::string showRealExact(double x) {
 std::string showReal(double x) {
   if (std::isnan(x))
     return "NaN";
-  if (std::signbit(x))
-    return "-" + showReal(-x);
+  if (std::signbit(x)) {
+    std::string text = showReal(-x);
+    text.insert(0, 1, '-');
+    return text;
+  }
   if (std::isinf(x))
     return "Infinity";
   if (x == 0.0)

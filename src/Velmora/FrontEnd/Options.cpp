@@ -112,7 +112,7 @@ OptionParse parseOptions(const std::vector<std::string>& args) {
       const OptionRow* row = findOption(arg[i]);
       if (!row) {
         std::size_t n = charLength(arg, i);
-        p.unrecognized.push_back("-" + arg.substr(i, n));
+        p.unrecognized.push_back(std::string(1, '-').append(arg, i, n));
         i += n;
         continue;
       }
