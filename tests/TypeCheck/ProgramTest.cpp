@@ -132,10 +132,11 @@ TEST(Program, ManyDefinitionsCheckInLinearTime) {
     Program p;
     for (int i = 0; i < n; ++i) {
       const std::string k = std::to_string(i);
+      const std::string previous = std::to_string(i - 1);
       p.sets.push_back(enumSet("S" + k, {"A" + k, "B" + k}));
-      Exp value = i == 0 ? num(1)
-                         : op(ap("f" + std::to_string(i - 1), tup({var("x"), var("s")})), "+",
-                              ap("first", var("s")));
+      Exp value =
+          i == 0 ? num(1)
+                 : op(ap("f" + previous, tup({var("x"), var("s")})), "+", ap("first", var("s")));
       p.funs.push_back(fun("f" + k, cProd({cR(), cSec(cR())}), cR(), {"x", "s"},
                            when(value, rel(elem("A" + k), "/=", elem("B" + k)), orElse(num(0)))));
     }
