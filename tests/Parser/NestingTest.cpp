@@ -1,5 +1,6 @@
 // Deep nesting parses on the command thread up to the nesting limit and fails with a parse error
-// beyond it; long chains of operators and guarded alternatives do not nest at all.
+// beyond it. Every operator of a chain is a level of the tree that checking and evaluation
+// recurse on, so it counts like a parenthesis; a chain of guarded alternatives does not nest.
 
 #include <gtest/gtest.h>
 
@@ -48,10 +49,16 @@ TEST(Nesting, HundredThousandLevelsParse) {
             "ok");
 }
 
-TEST(Nesting, LongChainsDoNotNest) {
-  const int n = maxParseNesting + 1;
-  EXPECT_EQ(onCommandThread(repeat("1:", n) + "[]"), "ok");
-  EXPECT_EQ(programOnCommandThread("f :: R -> R f(x) = " + repeat("0 if x == 1 or ", n) + "1"),
+TEST(Nesting, OperatorChainsCountGuardChainsDoNot) {
+  const int n = maxParseNesting; // with the outermost expression, one level too many
+  EXPECT_EQ(onCommandThread(repeat("1:", n - 1) + "[]"), "ok");
+  EXPECT_EQ(onCommandThread(repeat("1+", n) + "1"), "(line 1, column " + std::to_string(2 * n) +
+                                                        "):\nThe expression is nested too deeply.");
+  // The operators of an enclosing chain count for the operands after them.
+  const int half = n / 2;
+  EXPECT_EQ(onCommandThread(repeat("1*", half) + "(" + repeat("1-", half - 3) + "1)"), "ok");
+  EXPECT_NE(onCommandThread(repeat("1*", half) + "(" + repeat("1-", half - 2) + "1)"), "ok");
+  EXPECT_EQ(programOnCommandThread("f :: R -> R f(x) = " + repeat("0 if x == 1 or ", n + 1) + "1"),
             "ok");
 }
 

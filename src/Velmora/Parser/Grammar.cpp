@@ -381,6 +381,14 @@ Reply<Exp> operatorTable(Ctx& c, State s, const Ann& a) {
   if (!q.step(x))
     return q.fail<Exp>();
   Exp acc = std::move(x.value);
+  // Every operator can add a level to the tree, which the checker and the evaluator recurse on:
+  // a chain counts towards the nesting limit like parentheses, also for the operands after it,
+  // or a long line of "1+1+..." would take gigabytes of stack and trees after the parse.
+  struct ChainNest {
+    Ctx& c;
+    int operators = 0;
+    ~ChainNest() { c.depth -= operators; }
+  } chain{c};
   for (;;) {
     Reply<Unit> matched;
     const Word* op = nullptr;
@@ -391,6 +399,9 @@ Reply<Exp> operatorTable(Ctx& c, State s, const Ann& a) {
       q.step(none);
       break;
     }
+    ++chain.operators;
+    if (++c.depth > maxParseNesting)
+      return nestedTooDeeply<Exp>(c, q.st);
     while (!stack.empty() &&
            (stack.back().level < level || (stack.back().level == level && !kRightAssoc[level]))) {
       Pending& p = stack.back();
@@ -664,8 +675,7 @@ Reply<FDef> pFDef(Ctx& c, State s) {
   auto again = symbol(c, q.st, c.words.back());
   if (!q.step(again))
     return q.fail<FDef>();
-  auto params = parens<std::vector<std::string>>(
-      c, q.st, [](Ctx& c2, State s2) { return sepBy<std::string>(c2, s2, identifier, commaSym); });
+  auto params = parenList<std::string>(c, q.st, identifier);
   if (!q.step(params))
     return q.fail<FDef>();
   auto eq = reservedOp(c, q.st, v.eq);
