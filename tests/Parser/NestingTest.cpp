@@ -51,13 +51,13 @@ TEST(Nesting, HundredThousandLevelsParse) {
 
 TEST(Nesting, OperatorChainsCountGuardChainsDoNot) {
   const int n = maxParseNesting; // with the outermost expression, one level too many
-  EXPECT_EQ(onCommandThread(repeat("1:", n - 1) + "[]"), "ok");
+  EXPECT_EQ(onCommandThread(repeat("1+", n - 1) + "1"), "ok");
   EXPECT_EQ(onCommandThread(repeat("1+", n) + "1"), "(line 1, column " + std::to_string(2 * n) +
                                                         "):\nThe expression is nested too deeply.");
   // The operators of an enclosing chain count for the operands after them.
   const int half = n / 2;
-  EXPECT_EQ(onCommandThread(repeat("1*", half) + "(" + repeat("1-", half - 3) + "1)"), "ok");
-  EXPECT_NE(onCommandThread(repeat("1*", half) + "(" + repeat("1-", half - 2) + "1)"), "ok");
+  EXPECT_EQ(onCommandThread(repeat("1*", half) + "(" + repeat("1-", half - 2) + "1)"), "ok");
+  EXPECT_NE(onCommandThread(repeat("1*", half) + "(" + repeat("1-", half - 1) + "1)"), "ok");
   EXPECT_EQ(programOnCommandThread("f :: R -> R f(x) = " + repeat("0 if x == 1 or ", n + 1) + "1"),
             "ok");
 }
