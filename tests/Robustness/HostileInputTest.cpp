@@ -90,6 +90,9 @@ TEST(HostileInput, TenMegabyteLines) {
       {"block comment", "7 {-" + repeat("x", size) + "-}", "7\n"},
       {"line comment", "7 --" + repeat("y", size), "7\n"},
       {"undefined name", repeat("v", size), " Variable " + repeat("v", size) + " is not defined."},
+      // Refused by the nesting limit as soon as the chain is too deep, not after gigabytes.
+      {"sum of five million terms", repeat("1+", size / 2) + "1",
+       "(line 1, column 500000):\nThe expression is nested too deeply.\n"},
       {"no command at all", repeat(")", size), "(line 1, column 1):\nunexpected \")\"\n"},
   };
   for (const Case& c : cases) {
