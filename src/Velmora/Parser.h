@@ -60,6 +60,8 @@ template <class T> using ParseResult = std::variant<ParseError, T>;
 // deeper fails with a parse error saying the expression is nested too deeply instead of
 // overflowing the stack. A level takes under 10 KB of stack in a sanitizer build (under 4 KB
 // otherwise), so this many fit the command thread's stack (commandStackBytes) with room to spare.
+// Every operator of a chain counts as a level too (for the operands after it): the chain is read
+// in one frame, but its tree is as deep for the checker and the evaluator.
 inline constexpr int maxParseNesting = 250000;
 
 // One command line, as typed (UTF-8, no line end), with the source name "". No blank is skipped
