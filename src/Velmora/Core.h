@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -170,6 +171,30 @@ struct ExpGNode;
 using Exp = Rc<ExpNode>;
 using ExpG = Rc<ExpGNode>;
 
+struct StdFun;
+struct StdOp;
+struct UserFun;
+
+// Where the name of an operation led in the tables of the environment that evaluated the node
+// last. The evaluator fills these links on a node's first evaluation and follows them while it
+// evaluates against the same tables (the run's built-in tables, and a function table of the same
+// serial number), so every name is looked up once per node and not once per evaluation. They are
+// caches, never part of a node's meaning: copies carry them along, equality ignores them, and
+// evaluation runs on one thread at a time.
+struct OpLink {
+  mutable const StdOp* op = nullptr; // null: not resolved against the built-in operators
+};
+struct FunLink {
+  mutable const StdFun* fn = nullptr; // null: not resolved against the built-in functions
+};
+struct ApLink {
+  mutable const void* tables = nullptr; // the built-in functions resolved in; null: none yet
+  mutable std::uint64_t funs = 0;       // the function table's serial number
+  mutable const StdFun* builtin = nullptr;
+  mutable const UserFun* user = nullptr; // when no built-in has the name; null: neither has
+  mutable bool firstOrRest = false;      // a built-in that refuses the empty sequence
+};
+
 struct Lit {
   Val value;
   Ann ann;
@@ -183,16 +208,19 @@ struct OpInf {
   std::string op;
   Exp right;
   Ann ann;
+  OpLink link{};
 };
 struct OpPre {
   std::string op;
   Exp operand;
   Ann ann;
+  FunLink link{};
 };
 struct Ap {
   std::string fn;
   Exp arg;
   Ann ann;
+  ApLink link{};
 };
 struct EProd {
   std::vector<Exp> components;
@@ -201,7 +229,7 @@ struct EProd {
 
 struct ExpNode {
   std::variant<Lit, Var, OpInf, OpPre, Ap, EProd> v;
-  // Every variant's annotation is its last field.
+  // Every variant's annotation is its last field but for the links of the operations.
   const Ann& ann() const;
 };
 bool operator==(const ExpNode& a, const ExpNode& b);
@@ -391,9 +419,25 @@ private:
   std::variant<Val, BuiltinFailure> r_;
 };
 
+// Whole numbers below this magnitude are their own floor to hundredths and their own rounding:
+// their hundredfold is below 2^53, so it, its floor and its quotient by 100 are all exact. The
+// arithmetic of most programs stays among them and skips the general paths.
+inline constexpr double exactWholeBound = 9.0e13;
+namespace detail {
+double floorHundredthsSlow(double x);
+double roundHalfEvenSlow(double x);
+inline bool smallWhole(double x) {
+  return x > -exactWholeBound && x < exactWholeBound &&
+         static_cast<double>(static_cast<long long>(x)) == x;
+}
+} // namespace detail
+
 // The floor of x to hundredths, as arithmetic results carry it: never NaN (it becomes an infinity
 // of the NaN's sign) and never -0.0.
-double floorHundredths(double x);
+inline double floorHundredths(double x) {
+  // Adding +0 turns -0 into 0 and leaves every other number as it is.
+  return detail::smallWhole(x) ? x + 0.0 : detail::floorHundredthsSlow(x);
+}
 // The value of floorHundredths(x).
 inline Val vr(double x) { return mkVR(floorHundredths(x)); }
 
@@ -401,7 +445,9 @@ inline Val vr(double x) { return mkVR(floorHundredths(x)); }
 // is the rounding of exponents and tuple positions, and the run-time test that a value is an
 // integer (x == roundHalfEven(x)): the floored "round" built-in would reject large whole numbers
 // whose hundredfold is not exact.
-double roundHalfEven(double x);
+inline double roundHalfEven(double x) {
+  return detail::smallWhole(x) ? x : detail::roundHalfEvenSlow(x);
+}
 
 using BuiltinFn = BuiltinResult (*)(const Val&);
 using OperatorFn = BuiltinResult (*)(const Val&, const Val&);
@@ -493,7 +539,6 @@ const Val& gris();
 const Val& amarillo();
 const Val& figVacia();
 const Val& figVacia3D();
-
 
 // ==== Printing (printing section) ====
 

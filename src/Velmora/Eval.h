@@ -36,7 +36,8 @@ template <class T> class [[nodiscard]] EvalM {
 public:
   using value_type = T;
 
-  EvalM(T value) : r_(std::in_place_index<0>, std::move(value)) {}
+  EvalM(const T& value) : r_(std::in_place_index<0>, value) {}
+  EvalM(T&& value) : r_(std::in_place_index<0>, std::move(value)) {}
   EvalM(Failure failure) : r_(std::in_place_index<1>, std::move(failure)) {}
 
   bool ok() const { return r_.index() == 0; }
@@ -121,6 +122,29 @@ struct Scope {
 const StdFun* lookupBuiltin(const Env& env, std::string_view name);
 const StdOp* lookupOperator(const Env& env, std::string_view symbol);
 
+// Names are short: a comparison in line beats a call of the library's memcmp.
+inline bool sameName(const std::string& a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size())
+    return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] != q[i])
+      return false;
+  return true;
+}
+
+// The value of a variable in s: the bindings front to back, then the prompt's variables; null
+// when it is in neither.
+inline const Val* lookupVar(const Scope& s, std::string_view name) {
+  for (const Bindings* b = s.bindings; b; b = b->next)
+    for (std::size_t i = 0; i < b->count; ++i)
+      if (sameName(b->names[i], name))
+        return &b->values[i];
+  return s.prompt ? assocFind(*s.prompt, name) : nullptr;
+}
+
 // The scope of env itself: its depth and its variables.
 inline Scope scopeOf(const Env& env) {
   return Scope{&env, env.envC, nullptr, &env.envV};
@@ -151,6 +175,22 @@ template <class F> auto tick(const Ann& ann, int depth, F&& step) -> std::invoke
   return std::forward<F>(step)(deeper);
 }
 
+// True for the types whose values dynCheck tests: the integers and the comprehension sets.
+inline bool testedAtRunTime(const Ann& ann) {
+  return std::holds_alternative<TyZ>(ann.typ.v) || std::holds_alternative<TyComp>(ann.typ.v);
+}
+// The value of e where it already lies, for a variable or a literal whose evaluation would
+// yield it unchanged (a type without run-time test, a literal that needs no normalisation);
+// null for every other node and for a variable missing from s, which evalExp then evaluates.
+inline const Val* valueInPlace(const Exp& e, const Scope& s) {
+  if (const Var* x = std::get_if<Var>(&e->v))
+    return testedAtRunTime(x->ann) ? nullptr : lookupVar(s, x->name);
+  if (const Lit* l = std::get_if<Lit>(&e->v))
+    return testedAtRunTime(l->ann) || std::holds_alternative<VEnum>(l->value.v) ? nullptr
+                                                                                : &l->value;
+  return nullptr;
+}
+
 // The bindings of parameters to an argument: one parameter takes the whole value, none or
 // several take the components of a tuple, which must have as many components as there are
 // parameters (ProdLength at pos otherwise). The names and values must outlive the bindings.
@@ -177,5 +217,13 @@ EvalM<CondPairs> checkConds(const Val& v, const CondPairs& pairs, const Env& env
 // otherwise Expected or NoCond at ann's position.
 EvalM<Val> dynCheck(const Val& v, const Ann& ann, const Scope& s);
 EvalM<Val> dynCheck(const Val& v, const Ann& ann, const Env& env);
+
+// dynCheck of a value the caller gives up: most nodes have an untested type, and their value
+// passes through without a copy or a call.
+inline EvalM<Val> dynCheck(Val&& v, const Ann& ann, const Scope& s) {
+  if (!testedAtRunTime(ann))
+    return std::move(v);
+  return dynCheck(static_cast<const Val&>(v), ann, s);
+}
 
 } // namespace velmora

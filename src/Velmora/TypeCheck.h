@@ -4,7 +4,9 @@
 // whole programs.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -124,6 +126,9 @@ public:
     return i < size() ? &data_->rows[i].second : nullptr;
   }
   const TableExtra<T>& extra() const { return data_ ? data_->extra : noExtra(); }
+  // A number that no other table of T in this run carries (0: the empty table), so a cache keyed
+  // on it never takes a new table for a freed one that had the same address.
+  std::uint64_t serial() const { return data_ ? data_->serial : 0; }
 
 private:
   struct Data {
@@ -133,9 +138,14 @@ private:
         first.try_emplace(rows[i].first, i);
     }
     std::vector<Row> rows;
+    std::uint64_t serial = nextSerial();
     std::unordered_map<std::string, std::size_t, detail::NameHash, std::equal_to<>> first;
     TableExtra<T> extra;
   };
+  static std::uint64_t nextSerial() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+  }
   static const std::vector<Row>& noRows() {
     static const std::vector<Row> none;
     return none;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "CoreFixtures.h"
@@ -105,6 +107,23 @@ TEST(Vr, FlooringDetails) {
       ++lost;
   }
   EXPECT_EQ(lost, 69);
+}
+
+// Small whole numbers take a shortcut; on both sides of its bound both roundings give the
+// general paths' results to the bit.
+TEST(Vr, WholeNumbersOnBothSidesOfTheShortcutBound) {
+  const double b = exactWholeBound;
+  for (double x : {0.0, -0.0, 1.0, -7.0, b - 1, -(b - 1), b - 0.5, b, -b, b + 1, 9007199254740994.0,
+                   -9007199254740994.0, 2.19506077845327825e15, 1e300, inf, -inf}) {
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(floorHundredths(x)),
+              std::bit_cast<std::uint64_t>(detail::floorHundredthsSlow(x)))
+        << x;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(roundHalfEven(x)),
+              std::bit_cast<std::uint64_t>(detail::roundHalfEvenSlow(x)))
+        << x;
+  }
+  EXPECT_EQ(floorHundredths(b - 1), b - 1);
+  EXPECT_FALSE(std::signbit(floorHundredths(-0.0)));
 }
 
 TEST(RoundHalfEven, TiesToEvenWithoutFlooring) {

@@ -214,5 +214,37 @@ TEST(Eval, BodiesSeeTheirParametersInFrontOfTheCallersVariables) {
   EXPECT_EQ(number(evalExp(var("x"), env)), 100);
 }
 
+TEST(Eval, OneNodeFollowsTheTablesOfEveryEnvironmentItRunsIn) {
+  const Exp call = ap("f", num(3));
+  const Exp sum = inf(num(3), "+", num(4));
+  const Exp negation = pre("-", num(3));
+  // Programs built one after another reuse the memory of the ones before: each sees its own f.
+  for (int k = 1; k <= 4; ++k) {
+    const Env env = envOf({Fun{"g", {"x"}, otherwise(var("x"))},
+                           Fun{"f", {"x"}, otherwise(inf(var("x"), "*", num(k)))},
+                           Fun{"f", {"x"}, otherwise(num(-1))}});
+    EXPECT_EQ(number(evalExp(call, env)), 3 * k);
+  }
+  EXPECT_TRUE(silent(evalExp(call, envOf())));
+
+  // Tables other than the run's own are searched afresh, before and after the run's own.
+  static const std::vector<StdFun> funs{{"f", [](const Val&) -> BuiltinResult { return mkVR(7); }},
+                                        {"-", [](const Val&) -> BuiltinResult { return mkVR(8); }}};
+  static const std::vector<StdOp> ops{
+      {"+", [](const Val&, const Val&) -> BuiltinResult { return mkVR(9); }}};
+  const Env run = envOf({Fun{"f", {"x"}, otherwise(var("x"))}});
+  Env own = run;
+  own.envF = &funs;
+  own.envO = &ops;
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(number(evalExp(call, run)), 3);
+    EXPECT_EQ(number(evalExp(sum, run)), 7);
+    EXPECT_EQ(number(evalExp(negation, run)), -3);
+    EXPECT_EQ(number(evalExp(call, own)), 7);
+    EXPECT_EQ(number(evalExp(sum, own)), 9);
+    EXPECT_EQ(number(evalExp(negation, own)), 8);
+  }
+}
+
 } // namespace
 } // namespace velmora

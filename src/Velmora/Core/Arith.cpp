@@ -7,7 +7,7 @@
 
 namespace velmora {
 
-double floorHundredths(double x) {
+double detail::floorHundredthsSlow(double x) {
   constexpr double inf = std::numeric_limits<double>::infinity();
   // A NaN result (an invalid operation such as inf - inf) becomes an infinity of its sign, so no
   // NaN ever reaches a value through arithmetic.
@@ -23,7 +23,7 @@ double floorHundredths(double x) {
   return f / 100.0;
 }
 
-double roundHalfEven(double x) {
+double detail::roundHalfEvenSlow(double x) {
   if (!std::isfinite(x))
     return x;
   double f = std::floor(x);

@@ -7,32 +7,63 @@
 namespace velmora {
 namespace {
 
-// The relation between two values as its operator names it.
+// The relation between two values as its operator names it. The six texts differ, so the order
+// of the tests does not matter; they read characters rather than compare strings.
+int compareVals(const Val& a, const Val& b) {
+  const VR* x = std::get_if<VR>(&a.v);
+  const VR* y = std::get_if<VR>(&b.v);
+  if (x && y) // the value order of two reals, NaN greater on either side, without the walk
+    return x->number < y->number ? -1 : (x->number == y->number ? 0 : 1);
+  return valCompare(a, b);
+}
+
+bool equalVals(const Val& a, const Val& b) {
+  const VR* x = std::get_if<VR>(&a.v);
+  const VR* y = std::get_if<VR>(&b.v);
+  if (x && y)
+    return x->number == y->number;
+  return a == b;
+}
+
 bool relates(const Val& a, std::string_view rel, const Val& b) {
-  if (rel == "/=")
-    return !(a == b);
-  if (rel == "==")
-    return a == b;
-  if (rel == ">")
-    return valCompare(a, b) > 0;
-  if (rel == "<")
-    return valCompare(a, b) < 0;
-  if (rel == "<=")
-    return valCompare(a, b) <= 0;
-  if (rel == ">=")
-    return valCompare(a, b) >= 0;
+  if (rel.size() == 2 && rel[1] == '=') {
+    switch (rel[0]) {
+    case '/':
+      return !equalVals(a, b);
+    case '=':
+      return equalVals(a, b);
+    case '<':
+      return compareVals(a, b) <= 0;
+    case '>':
+      return compareVals(a, b) >= 0;
+    default:
+      break;
+    }
+  } else if (rel.size() == 1) {
+    if (rel[0] == '>')
+      return compareVals(a, b) > 0;
+    if (rel[0] == '<')
+      return compareVals(a, b) < 0;
+  }
   brainExploded("src/Velmora/Eval:(33,32)-(39,66)|case");
 }
 
 [[gnu::noinline]] EvalM<bool> evalRel(const Rel& r, const Scope& s) {
-  return evalExp(r.left, s).bind([&](Val&& a) {
+  const auto right = [&](const Val& a) -> EvalM<bool> {
+    if (const Val* b = valueInPlace(r.right, s))
+      return relates(a, r.rel, *b);
     return evalExp(r.right, s).bind([&](Val&& b) -> EvalM<bool> { return relates(a, r.rel, b); });
-  });
+  };
+  if (const Val* a = valueInPlace(r.left, s))
+    return right(*a);
+  return evalExp(r.left, s).bind([&](Val&& a) { return right(a); });
 }
 
 [[gnu::noinline]] EvalM<bool> evalPred(const Pred& p, const Scope& s) {
   if (p.name != stdFunctionNameIsEmpty())
     return false;
+  if (const Val* v = valueInPlace(p.arg, s))
+    return esVacia(*v);
   return evalExp(p.arg, s).bind([](Val&& v) -> EvalM<bool> { return esVacia(v); });
 }
 

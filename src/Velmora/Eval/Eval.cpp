@@ -13,14 +13,6 @@ namespace {
 template <class... F> struct Overloaded : F... { using F::operator()...; };
 template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
-const Val* lookupVar(const Scope& s, std::string_view name) {
-  for (const Bindings* b = s.bindings; b; b = b->next)
-    for (std::size_t i = 0; i < b->count; ++i)
-      if (b->names[i] == name)
-        return &b->values[i];
-  return s.prompt ? assocFind(*s.prompt, name) : nullptr;
-}
-
 // A built-in's failure becomes the error of the node that applied it; a projection outside its
 // tuple is reported at the index.
 [[gnu::noinline, gnu::cold]] Failure builtinFailure(const BuiltinFailure& f, const SourcePos& at,
@@ -49,6 +41,78 @@ bool isZero(const Val& v) {
   return r && r->number == 0.0; // -0.0 too
 }
 
+// The operator row of o's symbol in s's table. Only the run's own table is remembered in the
+// node: any other table is searched afresh.
+const StdOp* operatorOf(const OpInf& o, const Env& env) {
+  if (const StdOp* op = o.link.op; op && env.envO == &stdOp())
+    return op;
+  const StdOp* op = lookupOperator(env, o.op);
+  if (op && env.envO == &stdOp())
+    o.link.op = op;
+  return op;
+}
+
+const StdFun* prefixOf(const OpPre& o, const Env& env) {
+  if (const StdFun* fn = o.link.fn; fn && env.envF == &stdF())
+    return fn;
+  const StdFun* fn = lookupBuiltin(env, o.op);
+  if (fn && env.envF == &stdF())
+    o.link.fn = fn;
+  return fn;
+}
+
+// What an application's name names: the first built-in function of that name, or else the first
+// user function of that name. A link resolved against the run's built-in table stays right for a
+// built-in, and for a user function while the function table is the same one.
+struct ApTarget {
+  const StdFun* builtin;
+  const UserFun* user;
+  bool firstOrRest;
+};
+
+[[gnu::noinline]] ApTarget resolveAp(const Ap& ap, const Env& env) {
+  ApTarget t{lookupBuiltin(env, ap.fn), nullptr, false};
+  if (t.builtin)
+    t.firstOrRest = ap.fn == stdFunctionNameFirst() || ap.fn == stdFunctionNameRest();
+  else
+    t.user = env.funs.find(ap.fn);
+  if (env.envF == &stdF()) {
+    ap.link.tables = env.envF;
+    ap.link.funs = env.funs.serial();
+    ap.link.builtin = t.builtin;
+    ap.link.user = t.user;
+    ap.link.firstOrRest = t.firstOrRest;
+  }
+  return t;
+}
+
+inline ApTarget targetOf(const Ap& ap, const Env& env) {
+  const ApLink& l = ap.link;
+  if (l.tables && l.tables == env.envF && (l.builtin || l.funs == env.funs.serial()))
+    return ApTarget{l.builtin, l.user, l.firstOrRest};
+  return resolveAp(ap, env);
+}
+
+// The arithmetic operators on two numbers, as the built-ins compute them, without building the
+// built-in's result; null for anything else.
+inline bool arithmetic(const StdOp& op, const Val& a, const Val& b, double& out) {
+  const VR* x = std::get_if<VR>(&a.v);
+  const VR* y = std::get_if<VR>(&b.v);
+  if (!x || !y)
+    return false;
+  if (op.impl == &builtins::addV)
+    out = floorHundredths(x->number + y->number);
+  else if (op.impl == &builtins::subV)
+    out = floorHundredths(x->number - y->number);
+  else if (op.impl == &builtins::mulV)
+    out = floorHundredths(x->number * y->number);
+  else if (op.impl == &builtins::divV)
+    out = floorHundredths(x->number / y->number);
+  else
+    return false;
+  return true;
+}
+
 [[gnu::noinline]] EvalM<Val> evalLit(const Lit& l, const Scope& s) {
   return dynCheck(evalVal(l.value), l.ann, s);
 }
@@ -57,58 +121,81 @@ bool isZero(const Val& v) {
   const Val* v = lookupVar(s, x.name);
   if (!v)
     return exit();
+  if (!testedAtRunTime(x.ann))
+    return *v;
   return dynCheck(*v, x.ann, s);
 }
 
+// The operator applied to the operands' values.
+EvalM<Val> operate(const OpInf& o, const StdOp& op, const Val& a, const Val& b, const Scope& s) {
+  if (o.op.size() == 1 && o.op[0] == '/' && isZero(b))
+    return report<err::DivZero>(o.ann.pos);
+  if (double r; arithmetic(op, a, b, r))
+    return dynCheck(mkVR(r), o.ann, s);
+  return fromBuiltin(op.impl(a, b), o.ann.pos, o.right->ann().pos).bind([&](Val&& r) {
+    return dynCheck(std::move(r), o.ann, s);
+  });
+}
+
 [[gnu::noinline]] EvalM<Val> evalOpInf(const OpInf& o, const Scope& s) {
-  const StdOp* op = lookupOperator(*s.env, o.op);
+  const StdOp* op = operatorOf(o, *s.env);
   if (!op)
     return exit();
+  if (const Val* a = valueInPlace(o.left, s)) {
+    if (const Val* b = valueInPlace(o.right, s))
+      return operate(o, *op, *a, *b, s);
+    return evalExp(o.right, s).bind([&](Val&& b) { return operate(o, *op, *a, b, s); });
+  }
   return evalExp(o.left, s).bind([&](Val&& a) {
-    return evalExp(o.right, s).bind([&](Val&& b) -> EvalM<Val> {
-      if (o.op == "/" && isZero(b))
-        return report<err::DivZero>(o.ann.pos);
-      return fromBuiltin(op->impl(a, b), o.ann.pos, o.right->ann().pos).bind([&](Val&& r) {
-        return dynCheck(r, o.ann, s);
-      });
-    });
+    if (const Val* b = valueInPlace(o.right, s))
+      return operate(o, *op, a, *b, s);
+    return evalExp(o.right, s).bind([&](Val&& b) { return operate(o, *op, a, b, s); });
   });
 }
 
 [[gnu::noinline]] EvalM<Val> evalOpPre(const OpPre& o, const Scope& s) {
-  const StdFun* fn = lookupBuiltin(*s.env, o.op);
+  const StdFun* fn = prefixOf(o, *s.env);
   if (!fn)
     return exit();
   return evalExp(o.operand, s).bind([&](Val&& a) {
     return fromBuiltin(fn->impl(a), o.ann.pos, o.ann.pos).bind([&](Val&& r) {
-      return dynCheck(r, o.ann, s);
+      return dynCheck(std::move(r), o.ann, s);
     });
   });
 }
 
 // The application itself, one level deeper than its caller (inner holds the raised depth).
 [[gnu::noinline]] EvalM<Val> apply(const Ap& ap, const Scope& inner) {
-  if (const StdFun* fn = lookupBuiltin(*inner.env, ap.fn)) {
-    return evalExp(ap.arg, inner).bind([&](Val&& a) -> EvalM<Val> {
-      if ((ap.fn == stdFunctionNameFirst() || ap.fn == stdFunctionNameRest()) && esVacia(a))
+  const ApTarget t = targetOf(ap, *inner.env);
+  if (const StdFun* fn = t.builtin) {
+    const auto run = [&](const Val& a) -> EvalM<Val> {
+      if (t.firstOrRest && esVacia(a))
         return report<err::EmptySec>(ap.ann.pos, ap.fn);
       return fromBuiltin(fn->impl(a), ap.ann.pos, ap.ann.pos);
-    });
+    };
+    if (const Val* a = valueInPlace(ap.arg, inner))
+      return run(*a);
+    return evalExp(ap.arg, inner).bind([&](Val&& a) { return run(a); });
   }
-  const UserFun* f = inner.env->funs.find(ap.fn);
+  const UserFun* f = t.user;
   if (!f)
     return exit();
-  return evalExp(ap.arg, inner).bind([&](Val&& a) {
+  // The bindings refer to the argument's value where it lies: in a caller's bindings, in a
+  // literal, or in this frame.
+  const auto call = [&](const Val& a) {
     return bindParams(f->params, a, inner.bindings, ap.ann.pos).bind([&](Bindings b) {
       return evalExpG(f->body, Scope{inner.env, inner.depth, &b, inner.prompt});
     });
-  });
+  };
+  if (const Val* a = valueInPlace(ap.arg, inner))
+    return call(*a);
+  return evalExp(ap.arg, inner).bind([&](Val&& a) { return call(a); });
 }
 
 [[gnu::noinline]] EvalM<Val> evalAp(const Ap& ap, const Scope& s) {
   return tick(ap.ann, s.depth, [&](int depth) {
     const Scope inner{s.env, depth, s.bindings, s.prompt};
-    return apply(ap, inner).bind([&](Val&& v) { return dynCheck(v, ap.ann, inner); });
+    return apply(ap, inner).bind([&](Val&& v) { return dynCheck(std::move(v), ap.ann, inner); });
   });
 }
 
