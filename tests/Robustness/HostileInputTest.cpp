@@ -68,10 +68,15 @@ TEST(HostileInput, MillionElementSequenceBuiltPrintedAndDropped) {
 
 TEST(HostileInput, FigureNestedAMillionLevelsWrittenAndDropped) {
   ScratchDir dir;
-  // Each call nests 40,000 moves: two applications per level stay under the evaluator's limit.
-  dir.write("Nest.vl", "nest :: (Fig X R) -> Fig\n"
-                       "nest(f, n) = f if n == 0 or move(nest(f, n - 1), (1, 0))\n");
-  std::string input = "f = circ(1)\n" + repeat("f = nest(f, 40000)\n", 25) + "f\nf = circ(2)\n";
+  // Fifty moves per application keep the evaluation cheap; a call of nest adds 50,000 levels in
+  // 52,000 nested applications, under the evaluator's limit.
+  std::string moves = "f";
+  for (int i = 0; i < 50; ++i)
+    moves = "move(" + moves + ", (1, 0))";
+  dir.write("Nest.vl", "moves :: Fig -> Fig\nmoves(f) = " + moves +
+                           "\nnest :: (Fig X R) -> Fig\n"
+                           "nest(f, n) = f if n == 0 or moves(nest(f, n - 1))\n");
+  std::string input = "f = circ(1)\n" + repeat("f = nest(f, 1000)\n", 20) + "f\nf = circ(2)\n";
   std::string out = session(dir, {"-c", "Nest"}, input);
   EXPECT_TRUE(contains(out, "Nest> FIG: [{\"kind\":\"circle\", \"r\":1.0, \"x\":1000000.0, "
                             "\"y\":0.0, \"color\":\"white\", \"rot\":0.0}]\nFigure\n"
