@@ -1,6 +1,8 @@
 #include "Velmora/Support.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace velmora {
 
@@ -12,18 +14,34 @@ void* trampoline(void* arg) {
 } // namespace
 
 bool runOnLargeStack(const std::function<void()>& job, std::size_t stackBytes) {
+  // The stack is mapped here rather than by the thread library so that it can ask for huge
+  // pages: a recursion 100000 applications deep touches some 80 MB of stack, and faulting that
+  // in 4 KiB pages costs as much as the evaluation itself. The reservation stays virtual; the
+  // lowest page is a guard against overflow.
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* base = mmap(nullptr, stackBytes, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+  if (base == MAP_FAILED)
+    return false;
+#ifdef MADV_HUGEPAGE
+  (void)madvise(base, stackBytes, MADV_HUGEPAGE); // advice only: small pages do as well
+#endif
+  bool ok = mprotect(base, page, PROT_NONE) == 0;
   pthread_attr_t attr;
-  if (pthread_attr_init(&attr) != 0)
+  ok = ok && pthread_attr_init(&attr) == 0;
+  if (!ok) {
+    munmap(base, stackBytes);
     return false;
-  bool ok = pthread_attr_setstacksize(&attr, stackBytes) == 0;
+  }
+  ok = pthread_attr_setstack(&attr, base, stackBytes) == 0;
   pthread_t thread;
-  ok = ok && pthread_create(&thread, &attr, trampoline,
-                            const_cast<std::function<void()>*>(&job)) == 0;
+  ok = ok &&
+       pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&job)) == 0;
   pthread_attr_destroy(&attr);
-  if (!ok)
-    return false;
-  pthread_join(thread, nullptr);
-  return true;
+  if (ok)
+    pthread_join(thread, nullptr);
+  munmap(base, stackBytes);
+  return ok;
 }
 
 } // namespace velmora

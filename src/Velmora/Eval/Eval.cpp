@@ -4,6 +4,7 @@
 
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "Velmora/ReservedNames.h"
 
@@ -164,38 +165,58 @@ EvalM<Val> operate(const OpInf& o, const StdOp& op, const Val& a, const Val& b, 
   });
 }
 
-// The application itself, one level deeper than its caller (inner holds the raised depth).
-[[gnu::noinline]] EvalM<Val> apply(const Ap& ap, const Scope& inner) {
-  const ApTarget t = targetOf(ap, *inner.env);
-  if (const StdFun* fn = t.builtin) {
-    const auto run = [&](const Val& a) -> EvalM<Val> {
-      if (t.firstOrRest && esVacia(a))
-        return report<err::EmptySec>(ap.ann.pos, ap.fn);
-      return fromBuiltin(fn->impl(a), ap.ann.pos, ap.ann.pos);
-    };
-    if (const Val* a = valueInPlace(ap.arg, inner))
-      return run(*a);
-    return evalExp(ap.arg, inner).bind([&](Val&& a) { return run(a); });
-  }
-  const UserFun* f = t.user;
-  if (!f)
-    return exit();
-  // The bindings refer to the argument's value where it lies: in a caller's bindings, in a
-  // literal, or in this frame.
-  const auto call = [&](const Val& a) {
-    return bindParams(f->params, a, inner.bindings, ap.ann.pos).bind([&](Bindings b) {
-      return evalExpG(f->body, Scope{inner.env, inner.depth, &b, inner.prompt});
-    });
-  };
-  if (const Val* a = valueInPlace(ap.arg, inner))
-    return call(*a);
-  return evalExp(ap.arg, inner).bind([&](Val&& a) { return call(a); });
+// An application's value after the set check of its node, checked in the frame that holds it:
+// the value is neither moved nor copied when the node's type needs no test.
+inline void checkApplication(EvalM<Val>& r, const Ap& ap, const Scope& inner) {
+  if (r.ok() && testedAtRunTime(ap.ann))
+    r = dynCheck(std::as_const(r).value(), ap.ann, inner);
 }
 
+// The frames below run once per nesting level of a recursion: each keeps to what its own path
+// needs, so that the deepest recursion stays small on the stack.
+[[gnu::noinline]] EvalM<Val> applyBuiltin(const Ap& ap, const ApTarget& t, const Val& a,
+                                          const Scope& inner) {
+  if (t.firstOrRest && esVacia(a))
+    return report<err::EmptySec>(ap.ann.pos, ap.fn);
+  EvalM<Val> r = fromBuiltin(t.builtin->impl(a), ap.ann.pos, ap.ann.pos);
+  checkApplication(r, ap, inner);
+  return r;
+}
+
+// The body of f with its parameters bound to a, which stays where it lies: in a caller's
+// bindings, in a literal or in the frame of the application.
+[[gnu::noinline]] EvalM<Val> callUser(const Ap& ap, const UserFun& f, const Val& a,
+                                      const Scope& inner) {
+  EvalM<Bindings> b = bindParams(f.params, a, inner.bindings, ap.ann.pos);
+  if (!b)
+    return std::move(b).failure();
+  EvalM<Val> r = evalExpG(f.body, Scope{inner.env, inner.depth, &b.value(), inner.prompt});
+  checkApplication(r, ap, inner);
+  return r;
+}
+
+[[gnu::noinline]] EvalM<Val> evalArgument(const Ap& ap, const ApTarget& t, const Scope& inner) {
+  EvalM<Val> a = evalExp(ap.arg, inner);
+  if (!a)
+    return a;
+  if (t.builtin)
+    return applyBuiltin(ap, t, a.value(), inner);
+  return callUser(ap, *t.user, a.value(), inner);
+}
+
+// The application, its argument included, one level deeper than its caller.
 [[gnu::noinline]] EvalM<Val> evalAp(const Ap& ap, const Scope& s) {
-  return tick(ap.ann, s.depth, [&](int depth) {
+  return tick(ap.ann, s.depth, [&](int depth) -> EvalM<Val> {
     const Scope inner{s.env, depth, s.bindings, s.prompt};
-    return apply(ap, inner).bind([&](Val&& v) { return dynCheck(std::move(v), ap.ann, inner); });
+    const ApTarget t = targetOf(ap, *s.env);
+    if (!t.builtin && !t.user)
+      return exit();
+    const Val* a = valueInPlace(ap.arg, inner);
+    if (!a)
+      return evalArgument(ap, t, inner);
+    if (t.builtin)
+      return applyBuiltin(ap, t, *a, inner);
+    return callUser(ap, *t.user, *a, inner);
   });
 }
 
