@@ -38,6 +38,10 @@ public:
 
   EvalM(const T& value) : r_(std::in_place_index<0>, value) {}
   EvalM(T&& value) : r_(std::in_place_index<0>, std::move(value)) {}
+  // The value built in place from args, with no temporary to move from.
+  template <class... A>
+  explicit EvalM(std::in_place_t, A&&... args)
+      : r_(std::in_place_index<0>, std::forward<A>(args)...) {}
   EvalM(Failure failure) : r_(std::in_place_index<1>, std::move(failure)) {}
 
   bool ok() const { return r_.index() == 0; }

@@ -131,8 +131,11 @@ inline bool arithmetic(const StdOp& op, const Val& a, const Val& b, double& out)
 EvalM<Val> operate(const OpInf& o, const StdOp& op, const Val& a, const Val& b, const Scope& s) {
   if (o.op.size() == 1 && o.op[0] == '/' && isZero(b))
     return report<err::DivZero>(o.ann.pos);
-  if (double r; arithmetic(op, a, b, r))
+  if (double r; arithmetic(op, a, b, r)) {
+    if (!testedAtRunTime(o.ann))
+      return EvalM<Val>(std::in_place, VR{r});
     return dynCheck(mkVR(r), o.ann, s);
+  }
   return fromBuiltin(op.impl(a, b), o.ann.pos, o.right->ann().pos).bind([&](Val&& r) {
     return dynCheck(std::move(r), o.ann, s);
   });
@@ -167,9 +170,12 @@ EvalM<Val> operate(const OpInf& o, const StdOp& op, const Val& a, const Val& b, 
 
 // An application's value after the set check of its node, checked in the frame that holds it:
 // the value is neither moved nor copied when the node's type needs no test.
+[[gnu::noinline]] void checkValue(EvalM<Val>& r, const Ap& ap, const Scope& inner) {
+  r = dynCheck(std::as_const(r).value(), ap.ann, inner);
+}
 inline void checkApplication(EvalM<Val>& r, const Ap& ap, const Scope& inner) {
   if (r.ok() && testedAtRunTime(ap.ann))
-    r = dynCheck(std::as_const(r).value(), ap.ann, inner);
+    checkValue(r, ap, inner);
 }
 
 // The frames below run once per nesting level of a recursion: each keeps to what its own path
@@ -187,6 +193,12 @@ inline void checkApplication(EvalM<Val>& r, const Ap& ap, const Scope& inner) {
 // bindings, in a literal or in the frame of the application.
 [[gnu::noinline]] EvalM<Val> callUser(const Ap& ap, const UserFun& f, const Val& a,
                                       const Scope& inner) {
+  if (f.params.size() == 1) { // the common case binds the whole value, which cannot fail
+    const Bindings b{f.params.data(), 1, &a, inner.bindings};
+    EvalM<Val> r = evalExpG(f.body, Scope{inner.env, inner.depth, &b, inner.prompt});
+    checkApplication(r, ap, inner);
+    return r;
+  }
   EvalM<Bindings> b = bindParams(f.params, a, inner.bindings, ap.ann.pos);
   if (!b)
     return std::move(b).failure();
