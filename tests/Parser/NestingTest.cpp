@@ -38,12 +38,20 @@ std::string programOnCommandThread(const std::string& text) {
   return out;
 }
 
+// Joins the pieces of a line in one buffer.
+std::string cat(std::initializer_list<std::string_view> pieces) {
+  std::string out;
+  for (std::string_view p : pieces)
+    out += p;
+  return out;
+}
+
 constexpr int kDeep = 100000;
 
 TEST(Nesting, HundredThousandLevelsParse) {
   EXPECT_EQ(onCommandThread(repeat("(", kDeep) + "1" + repeat(")", kDeep)), "ok");
   EXPECT_EQ(onCommandThread(repeat("f(", kDeep) + "1" + repeat(")", kDeep)), "ok");
-  EXPECT_EQ(onCommandThread("[" + repeat("(", kDeep) + "R" + repeat(")", kDeep) + "]"), "ok");
+  EXPECT_EQ(onCommandThread(cat({"[", repeat("(", kDeep), "R", repeat(")", kDeep), "]"})), "ok");
   EXPECT_EQ(programOnCommandThread("set S = {x in R | " + repeat("(", kDeep) + "x == 1" +
                                    repeat(")", kDeep) + "}"),
             "ok");
@@ -78,8 +86,8 @@ TEST(Nesting, LimitOnBothSides) {
             "\"Deep\" (line 1, column " + std::to_string(n + 19) +
                 "):\nThe expression is nested too deeply.");
   // The expression around a sequence literal is the first level.
-  EXPECT_EQ(onCommandThread("[" + repeat("(", n - 2) + "R" + repeat(")", n - 2) + "]"), "ok");
-  EXPECT_EQ(onCommandThread("[" + repeat("(", n - 1) + "R" + repeat(")", n - 1) + "]"),
+  EXPECT_EQ(onCommandThread(cat({"[", repeat("(", n - 2), "R", repeat(")", n - 2), "]"})), "ok");
+  EXPECT_EQ(onCommandThread(cat({"[", repeat("(", n - 1), "R", repeat(")", n - 1), "]"})),
             "(line 1, column " + std::to_string(n + 1) +
                 "):\nThe expression is nested too deeply.");
 }

@@ -142,7 +142,7 @@ public:
     if (int c = open(a, b))
       return c;
     while (!stack_.empty()) {
-      if (int c = std::visit([this](auto& f) { return advance(f); }, stack_.back()))
+      if (int c = std::visit([&](auto& f) { return advance(f); }, stack_.back()))
         return c;
     }
     return 0;
