@@ -182,10 +182,12 @@ struct UserFun;
 // caches, never part of a node's meaning: copies carry them along, equality ignores them, and
 // evaluation runs on one thread at a time.
 struct OpLink {
-  mutable const StdOp* op = nullptr; // null: not resolved against the built-in operators
+  mutable const void* table = nullptr; // the built-in operators resolved in; null: none yet
+  mutable const StdOp* op = nullptr;
 };
 struct FunLink {
-  mutable const StdFun* fn = nullptr; // null: not resolved against the built-in functions
+  mutable const void* table = nullptr; // the built-in functions resolved in; null: none yet
+  mutable const StdFun* fn = nullptr;
 };
 struct ApLink {
   mutable const void* tables = nullptr; // the built-in functions resolved in; null: none yet

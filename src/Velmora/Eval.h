@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,37 @@ struct Failure {
   std::shared_ptr<const Error> error; // null: a silent failure
 };
 
+// How an outcome keeps its value. Most values a run computes are numbers, which own nothing: a
+// number is copied and dropped without dispatching on the kind of value.
+namespace detail {
+template <class T> void copyValue(void* at, const T& v) {
+  ::new (at) T(v);
+}
+template <class T> void moveValue(void* at, T& v) {
+  ::new (at) T(std::move(v));
+}
+template <class T> void destroyValue(T& v) {
+  v.~T();
+}
+inline void copyValue(void* at, const Val& v) {
+  if (const VR* r = std::get_if<VR>(&v.v))
+    ::new (at) Val{VR{*r}};
+  else
+    ::new (at) Val(v);
+}
+inline void moveValue(void* at, Val& v) {
+  if (const VR* r = std::get_if<VR>(&v.v))
+    ::new (at) Val{VR{*r}};
+  else
+    ::new (at) Val(std::move(v));
+}
+// A number's destruction does nothing, and its lifetime may end without it.
+inline void destroyValue(Val& v) {
+  if (!std::holds_alternative<VR>(v.v))
+    v.~Val();
+}
+} // namespace detail
+
 // The outcome of an evaluation step: a value with no error, no value and no error, or no value
 // and exactly one error. A value never travels with an error, so chaining a step after a
 // successful one simply yields the second step's outcome.
@@ -36,21 +68,52 @@ template <class T> class [[nodiscard]] EvalM {
 public:
   using value_type = T;
 
-  EvalM(const T& value) : r_(std::in_place_index<0>, value) {}
-  EvalM(T&& value) : r_(std::in_place_index<0>, std::move(value)) {}
+  EvalM(const T& value) : ok_(true) { detail::copyValue(&value_, value); }
+  EvalM(T&& value) : ok_(true) { detail::moveValue(&value_, value); }
   // The value built in place from args, with no temporary to move from.
-  template <class... A>
-  explicit EvalM(std::in_place_t, A&&... args)
-      : r_(std::in_place_index<0>, std::forward<A>(args)...) {}
-  EvalM(Failure failure) : r_(std::in_place_index<1>, std::move(failure)) {}
+  template <class... A> explicit EvalM(std::in_place_t, A&&... args) : ok_(true) {
+    ::new (&value_) T(std::forward<A>(args)...);
+  }
+  EvalM(Failure failure) : ok_(false) { ::new (&failure_) Failure(std::move(failure)); }
+  EvalM(const EvalM& o) : ok_(o.ok_) {
+    if (ok_)
+      detail::copyValue(&value_, o.value_);
+    else
+      ::new (&failure_) Failure(o.failure_);
+  }
+  EvalM(EvalM&& o) noexcept : ok_(o.ok_) {
+    if (ok_)
+      detail::moveValue(&value_, o.value_);
+    else
+      ::new (&failure_) Failure(std::move(o.failure_));
+  }
+  EvalM& operator=(const EvalM& o) {
+    if (this != &o) {
+      EvalM copy(o);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  EvalM& operator=(EvalM&& o) noexcept {
+    if (this != &o) {
+      clear();
+      ok_ = o.ok_;
+      if (ok_)
+        detail::moveValue(&value_, o.value_);
+      else
+        ::new (&failure_) Failure(std::move(o.failure_));
+    }
+    return *this;
+  }
+  ~EvalM() { clear(); }
 
-  bool ok() const { return r_.index() == 0; }
+  bool ok() const { return ok_; }
   explicit operator bool() const { return ok(); }
-  const T& value() const& { return *std::get_if<0>(&r_); }
-  T&& value() && { return std::move(*std::get_if<0>(&r_)); }
+  const T& value() const& { return value_; }
+  T&& value() && { return std::move(value_); }
   // The failure of an outcome without a value.
-  const Failure& failure() const& { return *std::get_if<1>(&r_); }
-  Failure&& failure() && { return std::move(*std::get_if<1>(&r_)); }
+  const Failure& failure() const& { return failure_; }
+  Failure&& failure() && { return std::move(failure_); }
   // The reported error, or null for a value or a silent failure.
   const Error* error() const { return ok() ? nullptr : failure().error.get(); }
   // The error list of the outcome: empty or one error.
@@ -70,7 +133,17 @@ public:
   }
 
 private:
-  std::variant<T, Failure> r_;
+  void clear() noexcept {
+    if (ok_)
+      detail::destroyValue(value_);
+    else
+      failure_.~Failure();
+  }
+  union {
+    T value_;
+    Failure failure_;
+  };
+  bool ok_;
 };
 
 // The step that yields no result and no error; it also follows every error report. The C

@@ -42,23 +42,28 @@ bool isZero(const Val& v) {
   return r && r->number == 0.0; // -0.0 too
 }
 
-// The operator row of o's symbol in s's table. Only the run's own table is remembered in the
-// node: any other table is searched afresh.
+// The operator row of o's symbol in env's table, and the built-in function of a prefix operator.
+// Only rows of the run's own tables are remembered in the node, so a link whose table is env's
+// is one found there; any other table is searched afresh.
 const StdOp* operatorOf(const OpInf& o, const Env& env) {
-  if (const StdOp* op = o.link.op; op && env.envO == &stdOp())
-    return op;
+  if (o.link.table && o.link.table == env.envO)
+    return o.link.op;
   const StdOp* op = lookupOperator(env, o.op);
-  if (op && env.envO == &stdOp())
+  if (op && env.envO == &stdOp()) {
+    o.link.table = env.envO;
     o.link.op = op;
+  }
   return op;
 }
 
 const StdFun* prefixOf(const OpPre& o, const Env& env) {
-  if (const StdFun* fn = o.link.fn; fn && env.envF == &stdF())
-    return fn;
+  if (o.link.table && o.link.table == env.envF)
+    return o.link.fn;
   const StdFun* fn = lookupBuiltin(env, o.op);
-  if (fn && env.envF == &stdF())
+  if (fn && env.envF == &stdF()) {
+    o.link.table = env.envF;
     o.link.fn = fn;
+  }
   return fn;
 }
 
