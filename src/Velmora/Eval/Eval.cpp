@@ -146,20 +146,32 @@ EvalM<Val> operate(const OpInf& o, const StdOp& op, const Val& a, const Val& b, 
   });
 }
 
+// The operation once its left operand's value is known; the right operand is evaluated here
+// unless it lies in place.
+[[gnu::noinline]] EvalM<Val> withLeft(const OpInf& o, const StdOp& op, const Val& a,
+                                      const Scope& s) {
+  if (const Val* b = valueInPlace(o.right, s))
+    return operate(o, op, a, *b, s);
+  EvalM<Val> b = evalExp(o.right, s);
+  if (!b)
+    return std::move(b).failure();
+  return operate(o, op, a, b.value(), s);
+}
+
+[[gnu::noinline]] EvalM<Val> evalLeft(const OpInf& o, const StdOp& op, const Scope& s) {
+  EvalM<Val> a = evalExp(o.left, s);
+  if (!a)
+    return std::move(a).failure();
+  return withLeft(o, op, a.value(), s);
+}
+
 [[gnu::noinline]] EvalM<Val> evalOpInf(const OpInf& o, const Scope& s) {
   const StdOp* op = operatorOf(o, *s.env);
   if (!op)
     return exit();
-  if (const Val* a = valueInPlace(o.left, s)) {
-    if (const Val* b = valueInPlace(o.right, s))
-      return operate(o, *op, *a, *b, s);
-    return evalExp(o.right, s).bind([&](Val&& b) { return operate(o, *op, *a, b, s); });
-  }
-  return evalExp(o.left, s).bind([&](Val&& a) {
-    if (const Val* b = valueInPlace(o.right, s))
-      return operate(o, *op, a, *b, s);
-    return evalExp(o.right, s).bind([&](Val&& b) { return operate(o, *op, a, b, s); });
-  });
+  if (const Val* a = valueInPlace(o.left, s))
+    return withLeft(o, *op, *a, s);
+  return evalLeft(o, *op, s);
 }
 
 [[gnu::noinline]] EvalM<Val> evalOpPre(const OpPre& o, const Scope& s) {
@@ -221,19 +233,51 @@ inline void checkApplication(EvalM<Val>& r, const Ap& ap, const Scope& inner) {
   return callUser(ap, *t.user, a.value(), inner);
 }
 
+[[gnu::noinline]] EvalM<Val> evalArgumentAt(const Ap& ap, const Scope& s, int depth) {
+  return evalExp(ap.arg, Scope{s.env, depth, s.bindings, s.prompt});
+}
+
+[[gnu::noinline]] void checkValueAt(EvalM<Val>& r, const Ap& ap, const Scope& s, int depth) {
+  r = dynCheck(std::as_const(r).value(), ap.ann, Scope{s.env, depth, s.bindings, s.prompt});
+}
+
+// A user function of one parameter: the most common application, and the one a deep recursion
+// repeats, so its argument and its body share one small frame. Variables are found in the
+// caller's scope whatever the depth.
+[[gnu::noinline]] EvalM<Val> callOne(const Ap& ap, const UserFun& f, const Scope& s, int depth) {
+  Bindings b{f.params.data(), 1, valueInPlace(ap.arg, s), s.bindings};
+  EvalM<Val> arg = b.values ? EvalM<Val>(Failure{}) : evalArgumentAt(ap, s, depth);
+  if (!b.values) {
+    if (!arg)
+      return std::move(arg).failure();
+    b.values = &arg.value();
+  }
+  EvalM<Val> r = evalExpG(f.body, Scope{s.env, depth, &b, s.prompt});
+  if (r.ok() && testedAtRunTime(ap.ann))
+    checkValueAt(r, ap, s, depth);
+  return r;
+}
+
+[[gnu::noinline]] EvalM<Val> applyOther(const Ap& ap, const ApTarget& t, const Scope& s,
+                                        int depth) {
+  const Scope inner{s.env, depth, s.bindings, s.prompt};
+  const Val* a = valueInPlace(ap.arg, inner);
+  if (!a)
+    return evalArgument(ap, t, inner);
+  if (t.builtin)
+    return applyBuiltin(ap, t, *a, inner);
+  return callUser(ap, *t.user, *a, inner);
+}
+
 // The application, its argument included, one level deeper than its caller.
 [[gnu::noinline]] EvalM<Val> evalAp(const Ap& ap, const Scope& s) {
   return tick(ap.ann, s.depth, [&](int depth) -> EvalM<Val> {
-    const Scope inner{s.env, depth, s.bindings, s.prompt};
     const ApTarget t = targetOf(ap, *s.env);
+    if (t.user && t.user->params.size() == 1)
+      return callOne(ap, *t.user, s, depth);
     if (!t.builtin && !t.user)
       return exit();
-    const Val* a = valueInPlace(ap.arg, inner);
-    if (!a)
-      return evalArgument(ap, t, inner);
-    if (t.builtin)
-      return applyBuiltin(ap, t, *a, inner);
-    return callUser(ap, *t.user, *a, inner);
+    return applyOther(ap, t, s, depth);
   });
 }
 
