@@ -32,7 +32,9 @@ struct SourcePos {
 bool operator==(const SourcePos& a, const SourcePos& b);
 // Source name by character code (a proper prefix first), then line, then column.
 int posCompare(const SourcePos& a, const SourcePos& b);
-inline bool operator<(const SourcePos& a, const SourcePos& b) { return posCompare(a, b) < 0; }
+inline bool operator<(const SourcePos& a, const SourcePos& b) {
+  return posCompare(a, b) < 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Set expressions
@@ -357,11 +359,19 @@ struct Interp {
 // Convenience constructors (fields in model order)
 // ---------------------------------------------------------------------------------------------
 
-inline Val mkVR(double x) { return Val{VR{x}}; }
+inline Val mkVR(double x) {
+  return Val{VR{x}};
+}
 Val mkVEnum(std::string name);
-inline Val mkVFig(Fig f) { return Val{VFig{std::move(f)}}; }
-inline Val mkVFig3D(Fig3D f) { return Val{VFig3D{std::move(f)}}; }
-inline Val mkVColor(Color c) { return Val{VColor{c}}; }
+inline Val mkVFig(Fig f) {
+  return Val{VFig{std::move(f)}};
+}
+inline Val mkVFig3D(Fig3D f) {
+  return Val{VFig3D{std::move(f)}};
+}
+inline Val mkVColor(Color c) {
+  return Val{VColor{c}};
+}
 Val mkVSec(std::vector<Val> elements, Conj set);
 Val mkVProd(std::vector<Val> components);
 
@@ -441,7 +451,9 @@ inline double floorHundredths(double x) {
   return detail::smallWhole(x) ? x + 0.0 : detail::floorHundredthsSlow(x);
 }
 // The value of floorHundredths(x).
-inline Val vr(double x) { return mkVR(floorHundredths(x)); }
+inline Val vr(double x) {
+  return mkVR(floorHundredths(x));
+}
 
 // x rounded to the nearest whole number, an exact half to the even one, without flooring. This
 // is the rounding of exponents and tuple positions, and the run-time test that a value is an

@@ -1,24 +1,11 @@
 // Drawing objects of placed 2D and 3D primitives, and the text of a whole figure.
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "Velmora/Core.h"
 #include "Velmora/Figures.h"
 
 namespace velmora {
 
 namespace {
-
-// Only the flattening makes placed primitives, and it never places an empty figure or a
-// compound one. This module sits below the language core and its report, so meeting one
-// stops here with a code of its own.
-[[noreturn]] void notAPrimitive(const char* code) {
-  std::fprintf(stderr,
-               "Internal error: a compound figure reached the drawing of a primitive "
-               "(%s)\n",
-               code);
-  std::abort();
-}
 
 void appendPoint(std::string& out, Point p) {
   out += '[';
@@ -89,7 +76,7 @@ std::string body2D(const PlacedFig& p) {
           appendKey(out, "size", f.size);
           position();
         } else
-          notAPrimitive("FIG1.");
+          brainExploded("FIG1."); // the flattening never places a compound
       },
       p.primitive->v);
   return out;
@@ -134,7 +121,7 @@ std::string body3D(const PlacedFig3D& p) {
           appendKey(out, "r", f.r);
           position();
         } else
-          notAPrimitive("FIG2.");
+          brainExploded("FIG2."); // the flattening never places a compound
       },
       p.primitive->v);
   return out;
