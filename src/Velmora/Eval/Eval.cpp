@@ -233,7 +233,18 @@ inline void checkApplication(EvalM<Val>& r, const Ap& ap, const Scope& inner) {
   return callUser(ap, *t.user, a.value(), inner);
 }
 
+// An argument such as n - 1: arithmetic on two operands in place whose result needs no set check
+// is computed here, sparing the evaluation's chain of calls. It has no effect and cannot fail,
+// so the general path, which handles every other case, would yield the same number.
 [[gnu::noinline]] EvalM<Val> evalArgumentAt(const Ap& ap, const Scope& s, int depth) {
+  if (const OpInf* o = std::get_if<OpInf>(&ap.arg->v); o && !testedAtRunTime(o->ann)) {
+    const StdOp* op = operatorOf(*o, *s.env);
+    const Val* a = op ? valueInPlace(o->left, s) : nullptr;
+    const Val* b = a ? valueInPlace(o->right, s) : nullptr;
+    double r;
+    if (b && !(o->op.size() == 1 && o->op[0] == '/' && isZero(*b)) && arithmetic(*op, *a, *b, r))
+      return EvalM<Val>(std::in_place, VR{r});
+  }
   return evalExp(ap.arg, Scope{s.env, depth, s.bindings, s.prompt});
 }
 
