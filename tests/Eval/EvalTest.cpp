@@ -214,6 +214,17 @@ TEST(Eval, BodiesSeeTheirParametersInFrontOfTheCallersVariables) {
   EXPECT_EQ(number(evalExp(var("x"), env)), 100);
 }
 
+TEST(Eval, ArithmeticArgumentsOfVariablesKeepTheirChecks) {
+  // f(x) = x, applied with x = 3 bound at the prompt to arguments computed from it.
+  const Env env = envOf({Fun{"f", {"x"}, otherwise(var("x"))}}, {{"x", mkVR(3)}});
+  EXPECT_EQ(number(evalExp(ap("f", inf(var("x"), "-", num(1))), env)), 2);
+  EXPECT_EQ(number(evalExp(ap("f", inf(var("x"), "/", num(2))), env)), 1.5);
+  const auto zero = errorAs<err::DivZero>(evalExp(ap("f", inf(var("x"), "/", num(0), 9)), env));
+  ASSERT_TRUE(zero);
+  EXPECT_EQ(zero->pos.column, 9);
+  EXPECT_TRUE(errorAs<err::Expected>(evalExp(ap("f", inf(var("x"), "/", num(2), 5, tyZ())), env)));
+}
+
 TEST(Eval, OneNodeFollowsTheTablesOfEveryEnvironmentItRunsIn) {
   const Exp call = ap("f", num(3));
   const Exp sum = inf(num(3), "+", num(4));
