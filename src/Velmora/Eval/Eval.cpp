@@ -258,12 +258,11 @@ inline void checkApplication(EvalM<Val>& r, const Ap& ap, const Scope& inner) {
 [[gnu::noinline]] EvalM<Val> callOne(const Ap& ap, const UserFun& f, const Scope& s, int depth) {
   Bindings b{f.params.data(), 1, valueInPlace(ap.arg, s), s.bindings};
   EvalM<Val> arg = b.values ? EvalM<Val>(Failure{}) : evalArgumentAt(ap, s, depth);
-  if (!b.values) {
-    if (!arg)
-      return std::move(arg).failure();
+  if (!b.values && arg.ok())
     b.values = &arg.value();
-  }
-  EvalM<Val> r = evalExpG(f.body, Scope{s.env, depth, &b, s.prompt});
+  // One return of one object: the outcome is built in the caller's place, not in this frame.
+  EvalM<Val> r = b.values ? evalExpG(f.body, Scope{s.env, depth, &b, s.prompt})
+                          : EvalM<Val>(std::move(arg).failure());
   if (r.ok() && testedAtRunTime(ap.ann))
     checkValueAt(r, ap, s, depth);
   return r;
