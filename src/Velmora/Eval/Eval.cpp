@@ -279,16 +279,26 @@ inline void checkApplication(EvalM<Val>& r, const Ap& ap, const Scope& inner) {
   return callUser(ap, *t.user, *a, inner);
 }
 
-// The application, its argument included, one level deeper than its caller.
+[[gnu::noinline]] EvalM<Val> evalResolved(const Ap& ap, const Scope& s, int depth) {
+  const ApTarget t = targetOf(ap, *s.env);
+  if (t.user && t.user->params.size() == 1)
+    return callOne(ap, *t.user, s, depth);
+  if (!t.builtin && !t.user)
+    return exit();
+  return applyOther(ap, t, s, depth);
+}
+
+// The application, its argument included, one level deeper than its caller (tick's test, written
+// out so that a recursion's frame here holds nothing while the callee runs).
 [[gnu::noinline]] EvalM<Val> evalAp(const Ap& ap, const Scope& s) {
-  return tick(ap.ann, s.depth, [&](int depth) -> EvalM<Val> {
-    const ApTarget t = targetOf(ap, *s.env);
-    if (t.user && t.user->params.size() == 1)
-      return callOne(ap, *t.user, s, depth);
-    if (!t.builtin && !t.user)
-      return exit();
-    return applyOther(ap, t, s, depth);
-  });
+  const int depth = s.depth + 1;
+  if (depth == limit)
+    return report<err::EvalLimit>(ap.ann.pos);
+  const ApLink& l = ap.link;
+  if (l.user && l.tables == s.env->envF && l.funs == s.env->funs.serial() &&
+      l.user->params.size() == 1)
+    return callOne(ap, *l.user, s, depth);
+  return evalResolved(ap, s, depth);
 }
 
 [[gnu::noinline]] EvalM<Val> evalEProd(const EProd& p, const Scope& s) {
