@@ -100,7 +100,7 @@ inline ApTarget targetOf(const Ap& ap, const Env& env) {
 }
 
 // The arithmetic operators on two numbers, as the built-ins compute them, without building the
-// built-in's result; null for anything else.
+// built-in's result; false for anything else.
 inline bool arithmetic(const StdOp& op, const Val& a, const Val& b, double& out) {
   const VR* x = std::get_if<VR>(&a.v);
   const VR* y = std::get_if<VR>(&b.v);
