@@ -1,5 +1,7 @@
 #include "Velmora/Support.h"
 
+#include <algorithm>
+
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -7,8 +9,15 @@
 namespace velmora {
 
 namespace {
+struct Start {
+  const std::function<void()>* job;
+  const char* floor;
+};
+
 void* trampoline(void* arg) {
-  (*static_cast<const std::function<void()>*>(arg))();
+  const Start* start = static_cast<const Start*>(arg);
+  detail::stackFloor = start->floor;
+  (*start->job)();
   return nullptr;
 }
 } // namespace
@@ -34,9 +43,11 @@ bool runOnLargeStack(const std::function<void()>& job, std::size_t stackBytes) {
     return false;
   }
   ok = pthread_attr_setstack(&attr, base, stackBytes) == 0;
+  // A smaller stack, as a test may ask for, gives evaluation three quarters of itself.
+  const std::size_t share = std::min(evalStackBytes, stackBytes / 4 * 3);
+  const Start start{&job, static_cast<const char*>(base) + stackBytes - share};
   pthread_t thread;
-  ok = ok &&
-       pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&job)) == 0;
+  ok = ok && pthread_create(&thread, &attr, trampoline, const_cast<Start*>(&start)) == 0;
   pthread_attr_destroy(&attr);
   if (ok)
     pthread_join(thread, nullptr);

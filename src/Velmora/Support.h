@@ -92,6 +92,25 @@ template <class T, class... Args> Rc<T> makeRc(Args&&... args) {
 // release build. The reservation is virtual memory: only the pages touched become resident.
 inline constexpr std::size_t commandStackBytes = std::size_t{4} << 30;
 
+// How much of the command stack evaluation may use. A recursion can nest deeper than its count
+// limit alone allows for: 99,999 nested applications whose bodies each nest operators hundreds of
+// levels deep would overflow any stack. Evaluation refuses to go deeper than this with its
+// nesting-limit error, which also bounds the memory such a recursion makes resident. The deepest
+// plain recursion the limit admits uses about a tenth of it in a release build and under half
+// with the sanitizers.
+inline constexpr std::size_t evalStackBytes = std::size_t{1} << 30;
+
+namespace detail {
+// The lowest address the current thread's recursive work may reach; null off the command thread.
+inline thread_local const char* stackFloor = nullptr;
+} // namespace detail
+
+// True when the command thread's evaluation has used up its share of the stack.
+inline bool stackNearlyFull() {
+  const char* floor = detail::stackFloor;
+  return floor && static_cast<const char*>(__builtin_frame_address(0)) < floor;
+}
+
 // Runs job to completion on a fresh thread with a commandStackBytes stack and waits for it.
 // Returns false only when the thread could not be created.
 [[nodiscard]] bool runOnLargeStack(const std::function<void()>& job,

@@ -66,6 +66,26 @@ TEST(Program, RecursionUpToTheNestingLimit) {
   EXPECT_EQ(runDeep(p.ctx, "count(60000) + count(60000)"), "120000");
 }
 
+// Each application below nests its recursive call 200 operators deep: 99,999 of them would need
+// more stack than there is. Evaluation refuses the recursion once it has used its share of the
+// stack, with the nesting-limit error at the expression it was about to evaluate, and the session
+// goes on; a shallower recursion of the same function evaluates.
+TEST(Program, DeepBodiesUnderADeepRecursionAreRefusedNotOverflowed) {
+  std::string body;
+  for (int i = 0; i < 200; ++i)
+    body += "0 + (";
+  body += "f(n - 1)";
+  body.append(200, ')');
+  Loaded p;
+  ASSERT_TRUE(runOnLargeStack([&] { p = load("f :: R -> R\nf(n) = 0 if n == 0 or " + body); }));
+  ASSERT_TRUE(p.errors.empty()) << showErrors(p.errors);
+  EXPECT_EQ(runDeep(p.ctx, "f(1000)"), "0");
+  const std::string refused = runDeep(p.ctx, "f(99998)");
+  EXPECT_EQ(refused.rfind("Error: {file: P line: 2 column: ", 0), 0u) << refused;
+  EXPECT_NE(refused.find("\n Evaluation steps limit exceeded.\n"), std::string::npos) << refused;
+  EXPECT_EQ(runDeep(p.ctx, "f(10)"), "0");
+}
+
 TEST(Program, IntegerAndComprehensionSetsAtRunTime) {
   Loaded p = load("set Pos = {x in Z | x > 0}\n"
                   "set Small = {s in Pos | s < 10}\n"

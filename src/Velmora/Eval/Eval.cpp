@@ -361,6 +361,10 @@ Val evalVal(const Val& v) {
 }
 
 EvalM<Val> evalExp(const Exp& e, const Scope& s) {
+  // The nesting limit counts applications, not the expressions nested inside each body: deep
+  // bodies under a deep recursion meet the end of the stack first, and are refused the same way.
+  if (stackNearlyFull()) [[unlikely]]
+    return report<err::EvalLimit>(e->ann().pos);
   return std::visit(Overloaded{
                         [&](const Lit& n) { return evalLit(n, s); },
                         [&](const Var& n) { return evalVar(n, s); },
