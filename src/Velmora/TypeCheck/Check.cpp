@@ -292,24 +292,26 @@ private:
   Errors& errors_;
 };
 
+// One check run by a fresh checker, with the errors it collected.
+template <class F> auto runChecker(const Ctx& c, F&& check) {
+  Errors errors;
+  Checker checker(c, errors);
+  auto out = check(checker);
+  return CheckM<decltype(out)>{std::move(out), std::move(errors)};
+}
+
 } // namespace
 
 CheckM<Exp> ckExp(const Ctx& c, const Exp& e, const Ty& t) {
-  Errors errors;
-  Exp out = Checker(c, errors).exp(e, t);
-  return {std::move(out), std::move(errors)};
+  return runChecker(c, [&](Checker& k) { return k.exp(e, t); });
 }
 
 CheckM<Cond> ckCond(const Ctx& c, const Cond& cond) {
-  Errors errors;
-  Cond out = Checker(c, errors).cond(cond);
-  return {std::move(out), std::move(errors)};
+  return runChecker(c, [&](Checker& k) { return k.cond(cond); });
 }
 
 CheckM<ExpG> ckExpG(const Ctx& c, const ExpG& g, const Ty& t) {
-  Errors errors;
-  ExpG out = Checker(c, errors).guarded(g, t);
-  return {std::move(out), std::move(errors)};
+  return runChecker(c, [&](Checker& k) { return k.guarded(g, t); });
 }
 
 CheckM<CDef> ckCDef(const Ctx& c, const CDef& d) {
