@@ -83,6 +83,11 @@ int frontEndMain(int argc, char** argv, std::string_view version);
 // One output stream: everything the front end writes, through the editor or directly (figure
 // and graph lines), goes to the C library's stdout, so nothing overtakes anything else.
 void writeOut(std::string_view text);
+// Flushes the output stream. False once any write to it has failed: the output is lost from
+// there on, so the session ends and start-up reports the error.
+[[nodiscard]] bool flushOut();
+// The error number of the first failed write to the output stream, or 0.
+int outputError();
 
 // GNU readline when standard input is a terminal (file-name completion on Tab, in-memory history
 // of every line, no history file); otherwise the prompt is written and a plain line is read.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -58,13 +59,18 @@ std::vector<std::string> baseEnvironment() {
 
 RunResult runVelmora(const fs::path& dir, const std::vector<std::string>& args,
                      const std::string& input, const std::vector<std::string>& extraEnv) {
+  return runVelmoraWith(dir, args, input, ChildSetup{extraEnv, std::nullopt, 0});
+}
+
+RunResult runVelmoraWith(const fs::path& dir, const std::vector<std::string>& args,
+                         const std::string& input, const ChildSetup& setup) {
   const fs::path in = dir / ".stdin", out = dir / ".stdout", err = dir / ".stderr";
   {
     std::ofstream f(in, std::ios::binary);
     f << input;
   }
   std::vector<std::string> env = baseEnvironment();
-  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+  env.insert(env.end(), setup.extraEnv.begin(), setup.extraEnv.end());
   std::vector<std::string> argv = {VELMORA_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
 
@@ -79,12 +85,21 @@ RunResult runVelmora(const fs::path& dir, const std::vector<std::string>& args,
   pid_t pid = fork();
   if (pid == 0) {
     int fin = open(in.c_str(), O_RDONLY);
-    int fout = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string outPath = setup.stdoutTo ? *setup.stdoutTo : out.string();
+    int fout = outPath.empty() ? -1 : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int ferr = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fin < 0 || fout < 0 || ferr < 0 || chdir(dir.c_str()) != 0)
+    if (fin < 0 || (fout < 0 && !outPath.empty()) || ferr < 0 || chdir(dir.c_str()) != 0)
       _exit(126);
+    if (setup.addressSpace != 0) {
+      const rlimit limit{setup.addressSpace, setup.addressSpace};
+      if (setrlimit(RLIMIT_AS, &limit) != 0)
+        _exit(126);
+    }
     dup2(fin, 0);
-    dup2(fout, 1);
+    if (fout < 0)
+      close(1);
+    else
+      dup2(fout, 1);
     dup2(ferr, 2);
     execve(cargv[0], cargv.data(), cenv.data());
     _exit(127);

@@ -1,7 +1,9 @@
 // Running the built interpreter as a child process in a scratch directory.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,5 +41,16 @@ std::vector<std::string> baseEnvironment();
 // time limit is killed.
 RunResult runVelmora(const std::filesystem::path& dir, const std::vector<std::string>& args,
                      const std::string& input, const std::vector<std::string>& extraEnv = {});
+
+// What a child can be given besides its input and environment.
+struct ChildSetup {
+  std::vector<std::string> extraEnv;
+  // Standard output goes to this file instead of being captured; an empty text leaves it closed.
+  std::optional<std::string> stdoutTo;
+  // The child's address-space limit (RLIMIT_AS) in bytes; 0 leaves it unlimited.
+  std::size_t addressSpace = 0;
+};
+RunResult runVelmoraWith(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                         const std::string& input, const ChildSetup& setup);
 
 } // namespace velmora::test

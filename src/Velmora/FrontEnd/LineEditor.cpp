@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,9 +11,29 @@
 
 namespace velmora {
 
+namespace {
+// Only the first failure is kept: the ones after it follow from it.
+int firstWriteError = 0;
+
+void noteWriteError() {
+  if (firstWriteError == 0)
+    firstWriteError = errno != 0 ? errno : EIO;
+}
+} // namespace
+
 void writeOut(std::string_view text) {
-  if (!text.empty())
-    std::fwrite(text.data(), 1, text.size(), stdout);
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+    noteWriteError();
+}
+
+bool flushOut() {
+  if (std::fflush(stdout) != 0)
+    noteWriteError();
+  return firstWriteError == 0;
+}
+
+int outputError() {
+  return firstWriteError;
 }
 
 LineEditor::LineEditor() : terminal_(isatty(STDIN_FILENO) == 1) {
@@ -32,7 +53,7 @@ LineEditor::~LineEditor() {
 }
 
 std::optional<std::string> LineEditor::readLine(const std::string& prompt) {
-  std::fflush(stdout);
+  (void)flushOut(); // the loop has looked at the outcome already
   if (terminal_) {
     char* line = readline(prompt.c_str());
     if (!line)
@@ -44,7 +65,7 @@ std::optional<std::string> LineEditor::readLine(const std::string& prompt) {
   }
   // Readline would echo the line it reads from a pipe, which would corrupt the web protocol.
   writeOut(prompt);
-  std::fflush(stdout);
+  (void)flushOut(); // a failure ends the session after this line
   char* buffer = nullptr;
   std::size_t capacity = 0;
   ssize_t n = getline(&buffer, &capacity, stdin);

@@ -58,6 +58,9 @@ void run(Interp command, Ctx ctx, LineEditor& editor, Framing f) {
     else
       editor.write(result->first + "\n");
 
+    // Output that cannot be written is lost: no further command is read.
+    if (!flushOut())
+      return;
     const std::string shown = trunc(ctx.ctxFile->program);
     auto line = editor.readLine(f.web ? "IN:" + shown + ">\n" : shown + "> ");
     if (!line) {

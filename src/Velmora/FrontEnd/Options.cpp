@@ -231,10 +231,16 @@ int frontEndMain(int argc, char** argv, std::string_view version) {
 
   const Settings s = settingsOf(p);
   bool ran = runOnLargeStack([&] { interpMain(s, version); });
-  std::fflush(stdout);
+  const bool written = flushOut();
   std::fflush(stderr);
   if (!ran) {
     std::fputs((name + ": cannot start the command thread\n").c_str(), stderr);
+    return 1;
+  }
+  if (!written) {
+    std::fputs(
+        (std::string("Velmora: write error: ") + std::strerror(outputError()) + "\n").c_str(),
+        stderr);
     return 1;
   }
   return 0;
