@@ -200,9 +200,10 @@ TEST(ProgramFiles, Elements) {
       {"f :: R -> R\nf(x) = 1 if (x + 1) > 2 or 0",
        "error \"Geo\" (line 2, column 19):\nunexpected \")\"\nexpecting digit, fraction, "
        "exponent, operator, \"+\", \"-\", \"==\", \"/=\", \"<\", \"<=\", \">\" or \">=\""},
-      // After the last element only the element starts and the end of input are expected.
+      // The last element keeps its trailing items: the body could still go on.
       {"f :: R -> R f(x) = x )", "error \"Geo\" (line 1, column 22):\nunexpected ')'\nexpecting "
-                                 "\"include\", \"set\", identifier or end of input"},
+                                 "\"(\", operator, \"if\", \"include\", \"set\", identifier or "
+                                 "end of input"},
       {"1", "error \"Geo\" (line 1, column 1):\nunexpected '1'\nexpecting \"include\", \"set\", "
             "identifier or end of input"},
       {"{- open", "error \"Geo\" (line 1, column 8):\nunexpected end of input\nexpecting end of "

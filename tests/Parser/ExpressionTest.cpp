@@ -94,8 +94,9 @@ TEST(Expressions, Errors) {
       // Lists and argument lists.
       {"f(1", "error (line 1, column 4):\nunexpected end of input\nexpecting digit, fraction, "
               "exponent, operator, \",\" or \")\""},
-      // The attempt that stops a list after its second element leaves its own items only.
-      {"f(1, 2", "error (line 1, column 7):\nunexpected end of input\nexpecting \",\" or \")\""},
+      // Every element of a list keeps its trailing items, the second as the first.
+      {"f(1, 2", "error (line 1, column 7):\nunexpected end of input\nexpecting digit, fraction, "
+                 "exponent, operator, \",\" or \")\""},
       {"(1,)", "error (line 1, column 4):\nunexpected \")\"\nexpecting expression"},
       {"(,1)", "error (line 1, column 2):\nunexpected \",\"\nexpecting expression or \")\""},
       {"f(1)(2)", "error (line 1, column 5):\nunexpected '('\nexpecting operator or end of input"},

@@ -80,9 +80,9 @@ TEST(Lexer, BlanksAndComments) {
     EXPECT_EQ(run(c.text, spacedNumber), c.want) << c.text;
 }
 
-// Blank skipping leaves what each of its three readers met: here "-" for the blanks and the
-// block comment, and "x" for the line comment, which read the first "-".
-TEST(Lexer, BlankSkippingLeavesWhatEachReaderMet) {
+// Blank skipping leaves the next character only, also where a comment reader got past it: here
+// the line comment read the first "-" and met "x".
+TEST(Lexer, BlankSkippingLeavesTheNextCharacterOnly) {
   std::u32string text = U"(-x";
   auto r = runRule<std::string>(nullptr, text, asText([](Ctx& c, State s) {
                                   Steps q(s);
@@ -96,7 +96,7 @@ TEST(Lexer, BlankSkippingLeavesWhatEachReaderMet) {
   std::vector<std::string> sys, exp;
   for (const ParseItem& it : e.items)
     (it.kind == ParseItemKind::SysUnExpect ? sys : exp).push_back(it.text);
-  EXPECT_EQ(sys, (std::vector<std::string>{"\"-\"", "\"x\"", "\"-\"", "\"-\""}));
+  EXPECT_EQ(sys, (std::vector<std::string>{"\"-\"", "\"-\""}));
   EXPECT_EQ(exp, (std::vector<std::string>{"", "number"}));
 }
 

@@ -246,13 +246,38 @@ template <class T, class F> Reply<std::vector<T>> many(Ctx& c, State s, F&& f) {
   }
 }
 
-// p separated by sep, zero or more (one or more with sepBy1): p, then sep-and-p repeated.
+// The elements of a list of the grammar: as many, except that the trailing items of the last
+// element read are kept, merged before the failure that stops the list, as they are after the
+// first element of every list. (What a user is told after the last element of a list names what
+// could still have continued that element.)
+template <class T, class F> Reply<std::vector<T>> manyElements(Ctx& c, State s, F&& f) {
+  std::vector<T> out;
+  bool consumed = false;
+  Err trailing{posOf(s), {}};
+  for (;;) {
+    Reply<T> r = f(c, s);
+    if (!r.ok) {
+      if (r.consumed)
+        return failReply<std::vector<T>>(true, std::move(r.err));
+      return okReply(std::move(out), consumed, s, merge(std::move(trailing), std::move(r.err)));
+    }
+    if (!r.consumed)
+      brainExploded("P1.");
+    out.push_back(std::move(r.value));
+    consumed = true;
+    trailing = std::move(r.err);
+    s = r.st;
+  }
+}
+
+// p separated by sep, one or more: p, then sep-and-p repeated; every element keeps its trailing
+// items (manyElements).
 template <class T, class P, class S> Reply<std::vector<T>> sepBy1(Ctx& c, State s, P&& p, S&& sep) {
   Steps q(s);
   Reply<T> first = p(c, s);
   if (!q.step(first))
     return q.template fail<std::vector<T>>();
-  auto rest = many<T>(c, q.st, [&](Ctx& c2, State s2) -> Reply<T> {
+  auto rest = manyElements<T>(c, q.st, [&](Ctx& c2, State s2) -> Reply<T> {
     Steps q2(s2);
     auto r = sep(c2, s2);
     if (!q2.step(r))
@@ -270,13 +295,6 @@ template <class T, class P, class S> Reply<std::vector<T>> sepBy1(Ctx& c, State 
   for (auto& x : rest.value)
     all.push_back(std::move(x));
   return q.ok(std::move(all));
-}
-
-template <class T, class P, class S> Reply<std::vector<T>> sepBy(Ctx& c, State s, P&& p, S&& sep) {
-  Reply<std::vector<T>> r = sepBy1<T>(c, s, p, sep);
-  if (r.ok || r.consumed)
-    return r;
-  return okReply(std::vector<T>{}, false, s, std::move(r.err));
 }
 
 // Turns an internal error into the public value, rendering characters in their quoted forms.

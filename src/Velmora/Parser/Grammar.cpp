@@ -92,8 +92,8 @@ template <class T, class Inner> Reply<T> parens(Ctx& c, State s, Inner&& inner) 
 
 auto commaSym = [](Ctx& c, State s) { return symbol(c, s, vocab().comma); };
 
-// "(" zero or more elements separated by "," ")", in one frame. As in every repetition, the
-// attempt that stops the list after a second element leaves its own items only.
+// "(" zero or more elements separated by "," ")", in one frame. Every element's trailing items
+// join the failed "," after it.
 template <class T> Reply<std::vector<T>> parenList(Ctx& c, State s, Reply<T> (*elem)(Ctx&, State)) {
   const Vocab& v = vocab();
   Steps q(s);
@@ -106,15 +106,11 @@ template <class T> Reply<std::vector<T>> parenList(Ctx& c, State s, Reply<T> (*e
     if (!q.step(e))
       return q.template fail<std::vector<T>>();
     out.push_back(std::move(e.value));
-    for (bool repeated = false;; repeated = true) {
+    for (;;) {
       Reply<Unit> comma = symbol(c, q.st, v.comma);
       if (!comma.ok) {
-        if (repeated) {
-          q.trailing = std::move(comma.err);
-        } else {
-          Reply<Unit> none = emptyOk(q.st, std::move(comma));
-          q.step(none);
-        }
+        Reply<Unit> none = emptyOk(q.st, std::move(comma));
+        q.step(none);
         break;
       }
       q.step(comma);
@@ -476,7 +472,7 @@ Reply<Conj> pConj(Ctx& c, State s) {
   Reply<Conj> first = pSConj(c, s);
   if (!q.step(first))
     return q.fail<Conj>();
-  auto more = many<Conj>(c, q.st, [](Ctx& c2, State s2) -> Reply<Conj> {
+  auto more = manyElements<Conj>(c, q.st, [](Ctx& c2, State s2) -> Reply<Conj> {
     Steps q2(s2);
     auto x = reservedOp(c2, s2, vocab().cross);
     if (!q2.step(x))
@@ -693,7 +689,7 @@ Reply<ProgramFile> pProgram(Ctx& c, State s) {
   Reply<Unit> ws = whiteSpace(c, s);
   if (!q.step(ws))
     return q.fail<ProgramFile>();
-  Reply<std::vector<Element>> elems = many<Element>(c, q.st, pElem);
+  Reply<std::vector<Element>> elems = manyElements<Element>(c, q.st, pElem);
   if (!q.step(elems))
     return q.fail<ProgramFile>();
   ProgramFile out;

@@ -239,13 +239,11 @@ inline Err literalErr(const Ctx& c, const State& s, std::size_t i, std::string_v
   return Err{posOf(s), {expectText(quoted), sysAt(c, s.p + i)}};
 }
 
-// What stops a blank-and-comment attempt: each of the three readers fails at s, and the empty
-// label replaces their expected texts.
+// What stops a blank-and-comment attempt: the next character, and the empty label in place of
+// the readers' expected texts. A comment opener that stops after its first character ("-" or
+// "{" alone) names only that character, like every other test of a single character.
 Err blankStopErr(const Ctx& c, const State& s) {
-  const char32_t* p = s.p;
-  auto second = [&](char32_t first) { return (p != c.end && *p == first) ? p + 1 : p; };
-  return Err{posOf(s),
-             {expectText({}), sysAt(c, p), sysAt(c, second(U'-')), sysAt(c, second(U'{'))}};
+  return Err{posOf(s), {expectText({}), sysAt(c, s.p)}};
 }
 
 inline bool startsWith(const Ctx& c, const char32_t* p, char32_t a, char32_t b) {
