@@ -71,7 +71,7 @@ RunResult runVelmoraWith(const fs::path& dir, const std::vector<std::string>& ar
   }
   std::vector<std::string> env = baseEnvironment();
   env.insert(env.end(), setup.extraEnv.begin(), setup.extraEnv.end());
-  std::vector<std::string> argv = {VELMORA_BINARY};
+  std::vector<std::string> argv = {setup.binary};
   argv.insert(argv.end(), args.begin(), args.end());
 
   std::vector<char*> cargv, cenv;

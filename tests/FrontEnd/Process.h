@@ -49,6 +49,9 @@ struct ChildSetup {
   std::optional<std::string> stdoutTo;
   // The child's address-space limit (RLIMIT_AS) in bytes; 0 leaves it unlimited.
   std::size_t addressSpace = 0;
+  // The interpreter as built, or its test copy that finds the test catalogue
+  // (VELMORA_CATALOGUE_BINARY).
+  std::string binary = VELMORA_BINARY;
 };
 RunResult runVelmoraWith(const std::filesystem::path& dir, const std::vector<std::string>& args,
                          const std::string& input, const ChildSetup& setup);

@@ -6,6 +6,9 @@
 //   === file <relative path>   a file written into the scratch directory before the run
 //   === args                   one command-line argument per line
 //   === env                    NAME=VALUE lines added to the environment
+//   === catalogue              (no body) run the test copy of the interpreter, which finds the
+//                              test catalogue "xx" in the build tree; the interpreter itself
+//                              finds no catalogue
 //   === stdin                  the standard input
 //   === stdout                 the exact expected standard output
 //   === stderr                 the exact expected error stream (empty when absent)
@@ -33,6 +36,7 @@ struct Transcript {
   std::vector<std::pair<std::string, std::string>> files;
   std::vector<std::string> args;
   std::vector<std::string> env;
+  bool catalogue = false;
   std::string input;
   std::string out;
   std::string err;
@@ -76,6 +80,8 @@ Transcript parse(const fs::path& p) {
       t.args = lines(body);
     else if (kind == "env")
       t.env = lines(body);
+    else if (kind == "catalogue")
+      t.catalogue = true;
     else if (kind == "stdin")
       t.input = body;
     else if (kind == "stdout")
@@ -120,7 +126,10 @@ TEST_P(Transcripts, MatchesExpectedOutput) {
   ScratchDir dir;
   for (const auto& [name, content] : t.files)
     dir.write(name, content);
-  const RunResult r = runVelmora(dir.path(), t.args, t.input, t.env);
+  ChildSetup setup{t.env, std::nullopt, 0};
+  if (t.catalogue)
+    setup.binary = VELMORA_CATALOGUE_BINARY;
+  const RunResult r = runVelmoraWith(dir.path(), t.args, t.input, setup);
   EXPECT_EQ(r.out, t.out);
   EXPECT_EQ(r.err, t.err);
   EXPECT_EQ(r.status, t.status);
