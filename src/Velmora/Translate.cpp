@@ -6,6 +6,7 @@
 #include <langinfo.h>
 #include <libintl.h>
 #include <string>
+#include <string_view>
 
 namespace velmora {
 
@@ -61,14 +62,45 @@ std::string convert(iconv_t cd, bool fromUtf8, const std::string& text) {
 }
 
 // The locale's encoding is fixed at the first translation, as are the converters to and from it.
-struct Converters {
-  iconv_t toLocale;
-  iconv_t fromLocale;
-  Converters() {
-    const char* codeset = nl_langinfo(CODESET);
-    toLocale = iconv_open(codeset, "UTF-8");
-    fromLocale = iconv_open("UTF-8", codeset);
+// The converters are opened only for a text that needs one: opening one loads the conversion
+// modules' index, and in the usual locales every message id and most catalogue texts are plain
+// ASCII, which those encodings hold unchanged.
+class Converters {
+public:
+  Converters() : codeset_(nl_langinfo(CODESET)), asciiSafe_(keepsAscii(codeset_)) {}
+
+  std::string toLocale(const std::string& text) const {
+    return passes(text) ? text : convert(to(), true, text);
   }
+  std::string fromLocale(const std::string& text) const {
+    return passes(text) ? text : convert(from(), false, text);
+  }
+
+private:
+  // Encodings in which every ASCII character is the same single byte.
+  static bool keepsAscii(std::string_view codeset) {
+    return codeset == "UTF-8" || codeset == "ANSI_X3.4-1968" || codeset.substr(0, 9) == "ISO-8859-";
+  }
+  bool passes(const std::string& text) const {
+    if (!asciiSafe_)
+      return false;
+    for (char ch : text)
+      if (static_cast<unsigned char>(ch) >= 0x80)
+        return false;
+    return true;
+  }
+  // Statics: opened once, on first need, whichever thread needs it first.
+  iconv_t to() const {
+    static const iconv_t cd = iconv_open(codeset_.c_str(), "UTF-8");
+    return cd;
+  }
+  iconv_t from() const {
+    static const iconv_t cd = iconv_open("UTF-8", codeset_.c_str());
+    return cd;
+  }
+
+  std::string codeset_;
+  bool asciiSafe_;
 };
 
 const Converters& converters() {
@@ -82,14 +114,14 @@ std::string translate(std::string_view msgid) {
   const Converters& c = converters();
   // The encoded id must outlive the decoding below: without a catalogue entry gettext returns
   // this very buffer.
-  const std::string encoded = convert(c.toLocale, true, std::string(msgid));
+  const std::string encoded = c.toLocale(std::string(msgid));
   // gettext maps the empty id to the catalogue's header, which is no translation of anything.
   if (encoded.empty())
     return std::string();
   const char* result = gettext(encoded.c_str());
   if (result == nullptr)
     return std::string(msgid);
-  return convert(c.fromLocale, false, std::string(result));
+  return c.fromLocale(std::string(result));
 }
 
 } // namespace velmora
