@@ -96,6 +96,10 @@ struct Ctx {
   const char32_t* begin;
   const char32_t* end;
   std::shared_ptr<const std::string> source; // null for a command line
+  // Whether errors carry their items. A parse first runs without them: which rule succeeds, and
+  // whether a failure consumed input, never depend on the items, so the outcome is the same;
+  // only a parse that fails runs again with them, to report its error (runRule).
+  bool track = true;
   int depth = 0;
   // Where the nesting limit was first exceeded: that failure ends the parse whatever the
   // alternatives around it would make of it.

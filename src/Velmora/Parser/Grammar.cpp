@@ -292,7 +292,8 @@ Reply<Exp> operand(Ctx& c, State s, const Ann& a) {
   if (negate) {
     q.step(minus);
   } else {
-    setExpect(minus.err, {});
+    if (c.track)
+      setExpect(minus.err, {});
     Reply<Unit> none = emptyOk(s, std::move(minus));
     q.step(none);
   }
@@ -328,17 +329,44 @@ const LevelOps& levelOps(int level) {
 [[gnu::noinline]] int nextOperator(Ctx& c, State s, const bool (&first)[kLevels],
                                    Reply<Unit>& matched, const Word*& op, Err& noMatch) {
   // The failed attempts before a match are dropped once the match consumes, so they are only
-  // built when no operator matches.
-  for (int level = 0; level < kLevels; ++level) {
-    const LevelOps& ops = levelOps(level);
-    for (int i = 0; i < ops.count; ++i)
-      if (operatorMatches(c, s, *ops.ops[i])) {
-        matched = reservedOp(c, s, *ops.ops[i]);
-        op = ops.ops[i];
-        return level;
-      }
+  // built when no operator matches. Every operator is one character, none of them an operator
+  // letter's prefix of another, so the character decides which could match.
+  int level;
+  const Word* w;
+  const Vocab& v = vocab();
+  switch (s.p == c.end ? U'\0' : *s.p) {
+  case U'!':
+    level = 0, w = &v.bang;
+    break;
+  case U'^':
+    level = 1, w = &v.caret;
+    break;
+  case U'*':
+    level = 2, w = &v.times;
+    break;
+  case U'/':
+    level = 2, w = &v.slash;
+    break;
+  case U'+':
+    level = 3, w = &v.plus;
+    break;
+  case U'-':
+    level = 3, w = &v.minus;
+    break;
+  case U':':
+    level = 4, w = &v.colon;
+    break;
+  default:
+    level = kLevels, w = nullptr;
+  }
+  if (w && operatorMatches(c, s, *w)) {
+    matched = reservedOp(c, s, *w);
+    op = w;
+    return level;
   }
   noMatch = Err{posOf(s), {}};
+  if (!c.track)
+    return kLevels;
   for (int level = 0; level < kLevels; ++level) {
     Err gathered{posOf(s), {}};
     bool tried = false;
@@ -499,6 +527,8 @@ Reply<Exp> pExp(Ctx& c, State s) {
   if (nest.tooDeep())
     return nestedTooDeeply<Exp>(c, s);
   Ann a = c.mkAnn(s);
+  if (!c.track)
+    return operatorTable(c, s, a);
   return label(operatorTable(c, s, a), vocab().expression);
 }
 
@@ -666,9 +696,13 @@ Reply<FDef> pFDef(Ctx& c, State s) {
   Reply<Conj> cod = pConj(c, q.st);
   if (!q.step(cod))
     return q.fail<FDef>();
-  // The equation repeats the name as a plain symbol: no test of what follows it.
-  c.words.push_back(makeWord(name.value));
-  auto again = symbol(c, q.st, c.words.back());
+  // The equation repeats the name as a plain symbol: no test of what follows it. The name's
+  // characters are those the identifier read at s.
+  const char32_t* nameEnd = s.p + 1;
+  while (nameEnd != c.end && isIdentLetter(*nameEnd))
+    ++nameEnd;
+  auto again = textSymbol(
+      c, q.st, std::u32string_view(s.p, static_cast<std::size_t>(nameEnd - s.p)), name.value);
   if (!q.step(again))
     return q.fail<FDef>();
   auto params = parenList<std::string>(c, q.st, identifier);

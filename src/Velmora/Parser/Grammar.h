@@ -24,23 +24,32 @@ Reply<Interp> pInterp(Ctx& c, State s);
 Err nestingError(Pos at);
 
 // Runs rule over the whole text (no blank skipped before it, the end of input demanded after).
+// The first run keeps no error items; only when it fails does a second run gather them, which
+// must fail in the same way.
 template <class T, class Rule>
 ParseResult<T> runRule(const std::shared_ptr<const std::string>& source, std::u32string_view text,
                        Rule&& rule) {
-  Ctx c{text.data(), text.data() + text.size(), source};
-  State s{text.data(), 1, 1};
-  Steps q(s);
-  Reply<T> r = rule(c, s);
-  bool ok = q.step(r);
-  if (ok) {
-    Reply<Unit> e = endOfInput(c, q.st);
-    ok = q.step(e);
+  for (bool track : {false, true}) {
+    Ctx c{text.data(), text.data() + text.size(), source};
+    c.track = track;
+    State s{text.data(), 1, 1};
+    Steps q(s);
+    Reply<T> r = rule(c, s);
+    bool ok = q.step(r);
+    if (ok) {
+      Reply<Unit> e = endOfInput(c, q.st);
+      ok = q.step(e);
+    }
+    if (c.tooDeep)
+      return exportError(c, nestingError(c.tooDeepAt));
+    if (ok && track)
+      brainExploded("P2.");
+    if (ok)
+      return std::move(r.value);
+    if (track)
+      return exportError(c, q.trailing);
   }
-  if (c.tooDeep)
-    return exportError(c, nestingError(c.tooDeepAt));
-  if (!ok)
-    return exportError(c, q.trailing);
-  return std::move(r.value);
+  brainExploded("P2.");
 }
 
 } // namespace velmora::parser

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <limits>
 
 #include "Velmora/Parser/CharClass.h"
@@ -236,6 +237,8 @@ inline std::size_t matchLen(const Ctx& c, const char32_t* p, std::u32string_view
 
 // The error of a literal text that failed at character i: at the start, expecting the text.
 inline Err literalErr(const Ctx& c, const State& s, std::size_t i, std::string_view quoted) {
+  if (!c.track)
+    return Err{posOf(s), {}};
   return Err{posOf(s), {expectText(quoted), sysAt(c, s.p + i)}};
 }
 
@@ -243,6 +246,8 @@ inline Err literalErr(const Ctx& c, const State& s, std::size_t i, std::string_v
 // the readers' expected texts. A comment opener that stops after its first character ("-" or
 // "{" alone) names only that character, like every other test of a single character.
 Err blankStopErr(const Ctx& c, const State& s) {
+  if (!c.track)
+    return Err{posOf(s), {}};
   return Err{posOf(s), {expectText({}), sysAt(c, s.p)}};
 }
 
@@ -276,14 +281,25 @@ template <class T> Reply<T> lexeme(Ctx& c, T value, State after, Err trailing) {
   Reply<Unit> ws = whiteSpace(c, after);
   if (!ws.ok)
     return failReply<T>(true, std::move(ws.err));
+  if (!c.track)
+    return okReply<T>(std::move(value), true, ws.st, std::move(ws.err));
   if (ws.consumed)
     return okReply<T>(std::move(value), true, ws.st, std::move(ws.err));
   return okReply<T>(std::move(value), true, ws.st, merge(std::move(trailing), std::move(ws.err)));
 }
 
 Err nameTrailing(const Ctx& c, const State& s) {
+  if (!c.track)
+    return Err{posOf(s), {}};
   Item sys = sysAt(c, s.p);
   return Err{posOf(s), {expectText(kLetterOrDigit), sys, expectText(kUnderscore), sys}};
+}
+
+// The error of a token whose first character does not fit: expected is the token's name.
+Err firstCharErr(const Ctx& c, const State& s, std::string_view what) {
+  if (!c.track)
+    return Err{posOf(s), {}};
+  return Err{posOf(s), {expectText(what), sysAt(c, s.p)}};
 }
 
 } // namespace
@@ -300,9 +316,12 @@ Reply<Unit> whiteSpace(Ctx& c, State s) {
     } else if (startsWith(c, s.p, U'{', U'-')) {
       advance(s);
       advance(s);
-      if (!skipBlockBody(c, s))
+      if (!skipBlockBody(c, s)) {
+        if (!c.track)
+          return failReply<Unit>(true, Err{posOf(s), {}});
         return failReply<Unit>(
             true, Err{posOf(s), {sysAt(c, s.p), expectText(kEndOfComment), sysAt(c, s.p)}});
+      }
     } else {
       return okReply(Unit{}, consumed, s, blankStopErr(c, s));
     }
@@ -312,7 +331,7 @@ Reply<Unit> whiteSpace(Ctx& c, State s) {
 
 Reply<std::string> identifier(Ctx& c, State s) {
   if (s.p == c.end || !isLetter(*s.p))
-    return failReply<std::string>(false, Err{posOf(s), {expectText("identifier"), sysAt(c, s.p)}});
+    return failReply<std::string>(false, firstCharErr(c, s, "identifier"));
   State e = s;
   advance(e);
   while (e.p != c.end && isIdentLetter(*e.p))
@@ -320,7 +339,8 @@ Reply<std::string> identifier(Ctx& c, State s) {
   std::u32string_view name(s.p, static_cast<std::size_t>(e.p - s.p));
   Err trailing = nameTrailing(c, e);
   if (const std::string* rw = vocab().reservedText(name)) {
-    trailing.items.push_back(unexpectText(*rw));
+    if (c.track)
+      trailing.items.push_back(unexpectText(*rw));
     return failReply<std::string>(false, std::move(trailing));
   }
   return lexeme(c, encodeUtf8(name), e, std::move(trailing));
@@ -328,8 +348,7 @@ Reply<std::string> identifier(Ctx& c, State s) {
 
 Reply<std::string> upperName(Ctx& c, State s) {
   if (s.p == c.end || !isUpperLetter(*s.p))
-    return failReply<std::string>(false,
-                                  Err{posOf(s), {expectText("uppercase letter"), sysAt(c, s.p)}});
+    return failReply<std::string>(false, firstCharErr(c, s, "uppercase letter"));
   State e = s;
   advance(e);
   while (e.p != c.end && isIdentLetter(*e.p))
@@ -350,8 +369,12 @@ template <class Follow> Reply<Unit> wordToken(Ctx& c, State s, const Word& w, Fo
   if (e.p != c.end && follows(*e.p)) {
     char32_t next = *e.p;
     advance(e);
+    if (!c.track)
+      return failReply<Unit>(false, Err{posOf(e), {}});
     return failReply<Unit>(false, Err{posOf(e), {expectText(w.endOf), unexpectChar(next)}});
   }
+  if (!c.track)
+    return lexeme(c, Unit{}, e, Err{posOf(e), {}});
   return lexeme(c, Unit{}, e, Err{posOf(e), {expectText(w.endOf), sysAt(c, e.p)}});
 }
 
@@ -380,9 +403,25 @@ Reply<Unit> symbol(Ctx& c, State s, const Word& w) {
   return lexeme(c, Unit{}, e, Err{posOf(e), {}});
 }
 
+Reply<Unit> textSymbol(Ctx& c, State s, std::u32string_view text, const std::string& utf8) {
+  if (c.track) {
+    c.words.push_back(makeWord(utf8));
+    return symbol(c, s, c.words.back());
+  }
+  std::size_t i = matchLen(c, s.p, text);
+  if (i < text.size())
+    return failReply<Unit>(i > 0, Err{posOf(s), {}});
+  State e = s;
+  for (std::size_t k = 0; k < i; ++k)
+    advance(e);
+  return lexeme(c, Unit{}, e, Err{posOf(e), {}});
+}
+
 Reply<Unit> endOfInput(Ctx& c, State s) {
   if (s.p == c.end)
     return okReply(Unit{}, false, s, Err{posOf(s), {}});
+  if (!c.track)
+    return failReply<Unit>(false, Err{posOf(s), {}});
   return failReply<Unit>(false, Err{posOf(s), {expectText("end of input"), unexpectChar(*s.p)}});
 }
 
@@ -397,6 +436,8 @@ namespace {
 constexpr long long kAboveMaxExp = 310;
 constexpr long long kBelowMinExp = -345;
 constexpr long long kExpClamp = 1'000'000'000'000LL;
+// Every integer of this many decimal digits is below 2^53 and so a double exactly.
+constexpr std::size_t kExactDigits = 15;
 
 double fromCharsOr(const std::string& text, std::chars_format fmt, bool leadingPositive) {
   double d = 0;
@@ -411,6 +452,13 @@ double fromCharsOr(const std::string& text, std::chars_format fmt, bool leadingP
 
 double decimalToDouble(std::string_view intDigits, std::string_view fracDigits, bool negExp,
                        std::string_view expDigits) {
+  // An integer of up to kExactDigits digits is below 2^53, so its double is exact.
+  if (fracDigits.empty() && expDigits.empty() && intDigits.size() <= kExactDigits) {
+    std::uint64_t v = 0;
+    for (char ch : intDigits)
+      v = v * 10 + static_cast<std::uint64_t>(ch - '0');
+    return static_cast<double>(v);
+  }
   long long exp = 0;
   for (char ch : expDigits) {
     exp = exp * 10 + (ch - '0');
@@ -486,7 +534,7 @@ double radixToDouble(std::string_view digits, int radix) {
 Reply<double> number(Ctx& c, State s) {
   const char32_t* p = s.p;
   if (p == c.end || !isDigit(*p))
-    return failReply<double>(false, Err{posOf(s), {expectText("number"), sysAt(c, p)}});
+    return failReply<double>(false, firstCharErr(c, s, "number"));
 
   auto digitsOf = [](const char32_t* a, const char32_t* b) {
     std::string out;
@@ -503,6 +551,8 @@ Reply<double> number(Ctx& c, State s) {
     return digitsOf(a, e.p);
   };
   auto runTrailing = [&](std::string_view what) {
+    if (!c.track)
+      return Err{posOf(e), {}};
     return Err{posOf(e), {expectText(what), sysAt(c, e.p)}};
   };
 
@@ -525,7 +575,8 @@ Reply<double> number(Ctx& c, State s) {
     // The single "0": it leaves what a further digit, fraction or exponent would have been.
     advance(e);
     Item sys = sysAt(c, e.p);
-    trailing = Err{posOf(e), {sys, sys, expectText("digit"), sys}};
+    if (c.track)
+      trailing = Err{posOf(e), {sys, sys, expectText("digit"), sys}};
     intDigits = "0";
   } else {
     if (*p == U'0')
@@ -537,11 +588,13 @@ Reply<double> number(Ctx& c, State s) {
   auto isExpMark = [&](const char32_t* q) { return q != c.end && (*q == U'e' || *q == U'E'); };
   bool hasFraction = e.p != c.end && *e.p == U'.';
   if (!hasFraction && !isExpMark(e.p)) {
-    Item sys = sysAt(c, e.p);
-    trailing.items.push_back(expectText("fraction"));
-    trailing.items.push_back(sys);
-    trailing.items.push_back(expectText("exponent"));
-    trailing.items.push_back(sys);
+    if (c.track) {
+      Item sys = sysAt(c, e.p);
+      trailing.items.push_back(expectText("fraction"));
+      trailing.items.push_back(sys);
+      trailing.items.push_back(expectText("exponent"));
+      trailing.items.push_back(sys);
+    }
     return lexeme(c, decimalToDouble(intDigits, {}, false, {}), e, std::move(trailing));
   }
 
@@ -553,8 +606,10 @@ Reply<double> number(Ctx& c, State s) {
       return failReply<double>(true, runTrailing("fraction"));
     trailing = runTrailing("digit");
     if (!isExpMark(e.p)) {
-      trailing.items.push_back(expectText("exponent"));
-      trailing.items.push_back(sysAt(c, e.p));
+      if (c.track) {
+        trailing.items.push_back(expectText("exponent"));
+        trailing.items.push_back(sysAt(c, e.p));
+      }
       return lexeme(c, decimalToDouble(intDigits, fracDigits, false, {}), e, std::move(trailing));
     }
   }
@@ -566,7 +621,7 @@ Reply<double> number(Ctx& c, State s) {
   if (e.p != c.end && (*e.p == U'+' || *e.p == U'-')) {
     neg = *e.p == U'-';
     advance(e);
-  } else {
+  } else if (c.track) {
     signErr.items.push_back(sysAt(c, e.p));
   }
   std::string expDigits = runOf(isDigit);

@@ -54,6 +54,9 @@ Reply<std::string> upperName(Ctx& c, State s); // pIdent
 Reply<Unit> keyword(Ctx& c, State s, const Word& w);
 Reply<Unit> reservedOp(Ctx& c, State s, const Word& w);
 Reply<Unit> symbol(Ctx& c, State s, const Word& w);
+// The symbol of a text met during the parse (text as code points and as UTF-8); its Word, which
+// the items point to, is made only when the parse keeps items.
+Reply<Unit> textSymbol(Ctx& c, State s, std::u32string_view text, const std::string& utf8);
 // Whether reservedOp of w would succeed at s, without building its items.
 bool operatorMatches(const Ctx& c, State s, const Word& w);
 Reply<double> number(Ctx& c, State s);
