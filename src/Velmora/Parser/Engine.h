@@ -149,15 +149,24 @@ inline void advance(State& s) {
 }
 
 // Sequence: the outcome of the rules read so far, extended one step at a time.
+// Without error items (Ctx::track) only the outcome is followed.
 struct Steps {
   State st;
   bool consumed = false;
+  bool track = true;
   Err trailing;
 
   explicit Steps(State s) : st(s), trailing{posOf(s), {}} {}
+  Steps(const Ctx& c, State s) : st(s), track(c.track), trailing{posOf(s), {}} {}
 
   // Applies one step; false when the sequence has failed (then fail() gives its reply).
   template <class T> bool step(Reply<T>& r) {
+    if (!track) {
+      consumed = consumed || r.consumed;
+      if (r.ok)
+        st = r.st;
+      return r.ok;
+    }
     if (r.ok) {
       if (r.consumed) {
         consumed = true;
@@ -183,14 +192,21 @@ struct Steps {
 };
 
 // Ordered choice with commitment: an alternative that consumed, or that succeeded, decides.
+// Without error items (Ctx::track) nothing is gathered.
 template <class T> struct Choice {
   Err gathered;
   bool tried = false;
+  bool track = true;
+
+  Choice() = default;
+  explicit Choice(const Ctx& c) : track(c.track) {}
 
   // True when r decides the choice; r is then the choice's reply (take()).
   bool decides(Reply<T>& r) {
-    if (r.consumed)
+    if (r.consumed || (r.ok && !track))
       return true;
+    if (!track)
+      return false;
     if (r.ok) {
       if (tried)
         r.err = merge(std::move(gathered), std::move(r.err));
@@ -205,7 +221,7 @@ template <class T> struct Choice {
 
 // The alternatives are tried in one frame (a fold, not a recursion over them).
 template <class T, class... Fs> Reply<T> choice(Ctx& c, State s, Fs&&... fs) {
-  Choice<T> ch;
+  Choice<T> ch(c);
   Reply<T> r;
   bool decided = false;
   ((decided = decided || (r = fs(c, s), ch.decides(r))), ...);
@@ -277,12 +293,12 @@ template <class T, class F> Reply<std::vector<T>> manyElements(Ctx& c, State s, 
 // p separated by sep, one or more: p, then sep-and-p repeated; every element keeps its trailing
 // items (manyElements).
 template <class T, class P, class S> Reply<std::vector<T>> sepBy1(Ctx& c, State s, P&& p, S&& sep) {
-  Steps q(s);
+  Steps q(c, s);
   Reply<T> first = p(c, s);
   if (!q.step(first))
     return q.template fail<std::vector<T>>();
   auto rest = manyElements<T>(c, q.st, [&](Ctx& c2, State s2) -> Reply<T> {
-    Steps q2(s2);
+    Steps q2(c2, s2);
     auto r = sep(c2, s2);
     if (!q2.step(r))
       return q2.template fail<T>();

@@ -77,7 +77,7 @@ ExpG mkExpG(ExpGNode n) {
 // "(" inner ")"
 template <class T, class Inner> Reply<T> parens(Ctx& c, State s, Inner&& inner) {
   const Vocab& v = vocab();
-  Steps q(s);
+  Steps q(c, s);
   auto open = symbol(c, s, v.lparen);
   if (!q.step(open))
     return q.fail<T>();
@@ -96,7 +96,7 @@ auto commaSym = [](Ctx& c, State s) { return symbol(c, s, vocab().comma); };
 // join the failed "," after it.
 template <class T> Reply<std::vector<T>> parenList(Ctx& c, State s, Reply<T> (*elem)(Ctx&, State)) {
   const Vocab& v = vocab();
-  Steps q(s);
+  Steps q(c, s);
   Reply<Unit> open = symbol(c, s, v.lparen);
   if (!q.step(open))
     return q.template fail<std::vector<T>>();
@@ -138,6 +138,24 @@ Reply<std::vector<Exp>> expList(Ctx& c, State s) {
 // The alternatives of a primary set expression that do not nest.
 [[gnu::noinline]] Reply<Conj> namedSet(Ctx& c, State s) {
   const Vocab& v = vocab();
+  if (!c.track) {
+    // A keyword matches exactly when the whole run of name characters is that word, which is
+    // the run the set name reads.
+    Reply<std::string> n = upperName(c, s);
+    return mapReply<Conj>(std::move(n), [&](std::string name) {
+      if (name == "Z")
+        return Conj{conj::Z{}};
+      if (name == "R")
+        return Conj{conj::R{}};
+      if (name == "Fig")
+        return Conj{conj::Fig{}};
+      if (name == "Fig3D")
+        return Conj{conj::Fig3D{}};
+      if (name == "Color")
+        return Conj{conj::Color{}};
+      return Conj{conj::CNom{std::move(name), c.sourcePos(s)}};
+    });
+  }
   auto builtin = [](const Word& w, Conj value) {
     return [&w, value](Ctx& c2, State s2) {
       return mapReply<Conj>(keyword(c2, s2, w), [&](Unit) { return value; });
@@ -154,7 +172,7 @@ Reply<std::vector<Exp>> expList(Ctx& c, State s) {
 }
 
 Reply<Conj> pPConj(Ctx& c, State s) {
-  Choice<Conj> ch;
+  Choice<Conj> ch(c);
   Reply<Conj> r = namedSet(c, s);
   if (ch.decides(r))
     return r;
@@ -166,7 +184,7 @@ Reply<Conj> pPConj(Ctx& c, State s) {
 
 // A primary set expression and at most one "*".
 Reply<Conj> pSConj(Ctx& c, State s) {
-  Steps q(s);
+  Steps q(c, s);
   Reply<Conj> x = pPConj(c, s);
   if (!q.step(x))
     return q.fail<Conj>();
@@ -210,7 +228,7 @@ Reply<Exp> pTermPos(Ctx& c, State s) {
       },
       [](Ctx& c2, State s2) -> Reply<Val> {
         const Vocab& v2 = vocab();
-        Steps q(s2);
+        Steps q(c2, s2);
         auto open = symbol(c2, s2, v2.lbracket);
         if (!q.step(open))
           return q.fail<Val>();
@@ -241,7 +259,7 @@ Reply<Exp> pTermPos(Ctx& c, State s) {
 
 // A name, and the argument list that makes it an application.
 [[gnu::noinline]] Reply<Exp> nameTerm(Ctx& c, State s, const Ann& t) {
-  Steps q(s);
+  Steps q(c, s);
   Reply<std::string> f = identifier(c, s);
   if (!q.step(f))
     return q.fail<Exp>();
@@ -269,7 +287,7 @@ Reply<Exp> pTerm(Ctx& c, State s, const Ann& t) {
         return r;
     }
   }
-  Choice<Exp> ch;
+  Choice<Exp> ch(c);
   Reply<Exp> r = literalTerm(c, s, t);
   if (ch.decides(r))
     return r;
@@ -286,7 +304,9 @@ Reply<Exp> pTerm(Ctx& c, State s, const Ann& t) {
 // match leaves no expected text (a hidden label), at the start of an expression as after an
 // infix operator.
 Reply<Exp> operand(Ctx& c, State s, const Ann& a) {
-  Steps q(s);
+  if (!c.track && (s.p == c.end || *s.p != U'-'))
+    return pTermPos(c, s);
+  Steps q(c, s);
   Reply<Unit> minus = reservedOp(c, s, vocab().minus);
   bool negate = minus.ok;
   if (negate) {
@@ -400,7 +420,7 @@ Reply<Exp> operatorTable(Ctx& c, State s, const Ann& a) {
   };
   std::vector<Pending> stack;
   bool first[kLevels] = {true, true, true, true, true};
-  Steps q(s);
+  Steps q(c, s);
   Reply<Exp> x = operand(c, s, a);
   if (!q.step(x))
     return q.fail<Exp>();
@@ -469,7 +489,7 @@ Reply<Element> pElem(Ctx& c, State s) {
   return choice<Element>(
       c, s,
       [](Ctx& c2, State s2) -> Reply<Element> {
-        Steps q(s2);
+        Steps q(c2, s2);
         auto kw = keyword(c2, s2, vocab().include);
         if (!q.step(kw))
           return q.fail<Element>();
@@ -496,12 +516,12 @@ Reply<Conj> pConj(Ctx& c, State s) {
   Nest nest(c);
   if (nest.tooDeep())
     return nestedTooDeeply<Conj>(c, s);
-  Steps q(s);
+  Steps q(c, s);
   Reply<Conj> first = pSConj(c, s);
   if (!q.step(first))
     return q.fail<Conj>();
   auto more = manyElements<Conj>(c, q.st, [](Ctx& c2, State s2) -> Reply<Conj> {
-    Steps q2(s2);
+    Steps q2(c2, s2);
     auto x = reservedOp(c2, s2, vocab().cross);
     if (!q2.step(x))
       return q2.fail<Conj>();
@@ -540,7 +560,7 @@ namespace {
 
 [[gnu::noinline]] Reply<Cond> predicate(Ctx& c, State s) {
   const Vocab& v = vocab();
-  Steps q(s);
+  Steps q(c, s);
   auto kw = keyword(c, s, v.isEmpty);
   if (!q.step(kw))
     return q.fail<Cond>();
@@ -551,7 +571,7 @@ namespace {
 }
 
 [[gnu::noinline]] Reply<Cond> relation(Ctx& c, State s) {
-  Steps q(s);
+  Steps q(c, s);
   Reply<Exp> l = pExp(c, s);
   if (!q.step(l))
     return q.fail<Cond>();
@@ -571,7 +591,7 @@ Reply<Cond> pCond(Ctx& c, State s) {
   Nest nest(c);
   if (nest.tooDeep())
     return nestedTooDeeply<Cond>(c, s);
-  Choice<Cond> ch;
+  Choice<Cond> ch(c);
   Reply<Cond> r = mapReply<Cond>(parenList<Cond>(c, s, pCond), mkAnd);
   if (ch.decides(r))
     return r;
@@ -593,7 +613,7 @@ Reply<ExpG> pExpG(Ctx& c, State s) {
     Ann ann;
   };
   std::vector<Link> links;
-  Steps q(s);
+  Steps q(c, s);
   for (;;) {
     Ann a = c.mkAnn(q.st);
     Reply<Exp> e = pExp(c, q.st);
@@ -633,7 +653,7 @@ Reply<TConj> pTConj(Ctx& c, State s) {
       },
       [](Ctx& c2, State s2) -> Reply<TConj> {
         const Vocab& v = vocab();
-        Steps q(s2);
+        Steps q(c2, s2);
         Reply<std::string> var = identifier(c2, s2);
         if (!q.step(var))
           return q.fail<TConj>();
@@ -656,7 +676,7 @@ Reply<TConj> pTConj(Ctx& c, State s) {
 
 Reply<CDef> pCDef(Ctx& c, State s) {
   const Vocab& v = vocab();
-  Steps q(s);
+  Steps q(c, s);
   auto kset = keyword(c, s, v.set);
   if (!q.step(kset))
     return q.fail<CDef>();
@@ -680,7 +700,7 @@ Reply<CDef> pCDef(Ctx& c, State s) {
 
 Reply<FDef> pFDef(Ctx& c, State s) {
   const Vocab& v = vocab();
-  Steps q(s);
+  Steps q(c, s);
   Reply<std::string> name = identifier(c, s);
   if (!q.step(name))
     return q.fail<FDef>();
@@ -719,7 +739,7 @@ Reply<FDef> pFDef(Ctx& c, State s) {
 }
 
 Reply<ProgramFile> pProgram(Ctx& c, State s) {
-  Steps q(s);
+  Steps q(c, s);
   Reply<Unit> ws = whiteSpace(c, s);
   if (!q.step(ws))
     return q.fail<ProgramFile>();
@@ -749,7 +769,7 @@ Reply<Interp> pInterp(Ctx& c, State s) {
   // A command word and its argument.
   auto withArg = [](const Word& w, auto arg, auto make) {
     return [&w, arg, make](Ctx& c2, State s2) -> Reply<Interp> {
-      Steps q(s2);
+      Steps q(c2, s2);
       auto kw = symbol(c2, s2, w);
       if (!q.step(kw))
         return backtrack(q.fail<Interp>());
@@ -787,7 +807,7 @@ Reply<Interp> pInterp(Ctx& c, State s) {
       withArg(v.cmdPlot, rIdent,
               [](std::string n) { return Interp{interp::InfoGraph{std::move(n)}}; }),
       [](Ctx& c2, State s2) -> Reply<Interp> {
-        Steps q(s2);
+        Steps q(c2, s2);
         Reply<std::string> n = identifier(c2, s2);
         if (!q.step(n))
           return backtrack(q.fail<Interp>());

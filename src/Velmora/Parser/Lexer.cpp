@@ -116,6 +116,9 @@ Word makeWord(std::string utf8) {
 }
 
 const std::string* Vocab::reservedText(std::u32string_view name) const {
+  if (!name.empty() && name.front() < 0x80 &&
+      !(reservedStarts[name.front() >> 6] >> (name.front() & 63) & 1))
+    return nullptr;
   auto it = std::lower_bound(reserved.begin(), reserved.end(), name,
                              [](const auto& e, std::u32string_view n) { return e.first < n; });
   if (it != reserved.end() && it->first == name)
@@ -157,6 +160,9 @@ Vocab buildVocab() {
   v.reserved.emplace_back(U"[]", "reserved word \"[]\"");
   std::stable_sort(v.reserved.begin(), v.reserved.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [name, text] : v.reserved)
+    if (!name.empty() && name.front() < 0x80)
+      v.reservedStarts[name.front() >> 6] |= std::uint64_t{1} << (name.front() & 63);
 
   v.minus = makeWord("-");
   v.plus = makeWord("+");

@@ -36,6 +36,10 @@ struct Vocab {
   std::u32string valueWordStarts;
   bool beginsValueWord(char32_t c) const { return valueWordStarts.find(c) != std::u32string::npos; }
 
+  // The ASCII characters that begin a reserved name; a name that begins with another ASCII
+  // character is not looked up.
+  std::uint64_t reservedStarts[2] = {0, 0};
+
   // The reserved-word text when name is reserved, else null.
   const std::string* reservedText(std::u32string_view name) const;
 };
