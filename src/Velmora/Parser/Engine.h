@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,9 +54,55 @@ struct Item {
   std::string_view text;
 };
 
+// The items of an error, held behind one pointer: most errors have none (every error of a run
+// without items, Ctx::track), and replies move theirs at every step of the grammar.
+class Items {
+public:
+  Items() = default;
+  Items(std::initializer_list<Item> l) {
+    if (l.size() != 0)
+      v_ = std::make_unique<std::vector<Item>>(l);
+  }
+  Items(const Items& o) : v_(o.v_ ? std::make_unique<std::vector<Item>>(*o.v_) : nullptr) {}
+  Items& operator=(const Items& o) {
+    if (this != &o)
+      v_ = o.v_ ? std::make_unique<std::vector<Item>>(*o.v_) : nullptr;
+    return *this;
+  }
+  Items(Items&&) noexcept = default;
+  Items& operator=(Items&&) noexcept = default;
+
+  bool empty() const { return !v_ || v_->empty(); }
+  std::size_t size() const { return v_ ? v_->size() : 0; }
+  Item* begin() { return v_ ? v_->data() : nullptr; }
+  Item* end() { return v_ ? v_->data() + v_->size() : nullptr; }
+  const Item* begin() const { return v_ ? v_->data() : nullptr; }
+  const Item* end() const { return v_ ? v_->data() + v_->size() : nullptr; }
+  Item& operator[](std::size_t i) { return (*v_)[i]; }
+
+  void push_back(const Item& it) { list().push_back(it); }
+  void insertFront(const Item& it) { list().insert(list().begin(), it); }
+  void append(const Items& o) {
+    if (!o.empty())
+      list().insert(list().end(), o.begin(), o.end());
+  }
+  void resize(std::size_t n) {
+    if (v_)
+      v_->resize(n);
+  }
+
+private:
+  std::vector<Item>& list() {
+    if (!v_)
+      v_ = std::make_unique<std::vector<Item>>();
+    return *v_;
+  }
+  std::unique_ptr<std::vector<Item>> v_;
+};
+
 struct Err {
   Pos pos;
-  std::vector<Item> items;
+  Items items;
 };
 
 // mergeError: the error with items wins; otherwise the later position, and at equal positions
@@ -161,29 +208,20 @@ struct Steps {
 
   // Applies one step; false when the sequence has failed (then fail() gives its reply).
   template <class T> bool step(Reply<T>& r) {
-    if (!track) {
-      consumed = consumed || r.consumed;
-      if (r.ok)
-        st = r.st;
-      return r.ok;
-    }
-    if (r.ok) {
-      if (r.consumed) {
-        consumed = true;
-        trailing = std::move(r.err);
-      } else {
-        trailing = merge(std::move(trailing), std::move(r.err));
-      }
+    consumed = consumed || r.consumed;
+    if (r.ok)
       st = r.st;
-      return true;
-    }
-    if (r.consumed) {
-      consumed = true;
-      trailing = std::move(r.err);
-    } else {
-      trailing = merge(std::move(trailing), std::move(r.err));
-    }
-    return false;
+    if (track)
+      gather(r.consumed, r.err);
+    return r.ok;
+  }
+  // The error of a step: a step that consumed replaces the items so far, one that did not adds
+  // its items to them.
+  [[gnu::noinline]] void gather(bool stepConsumed, Err& e) {
+    if (stepConsumed)
+      trailing = std::move(e);
+    else
+      trailing = merge(std::move(trailing), std::move(e));
   }
   template <class U> Reply<U> fail() { return failReply<U>(consumed, std::move(trailing)); }
   template <class U> Reply<U> ok(U v) {
@@ -269,25 +307,32 @@ template <class T, class F> Reply<std::vector<T>> many(Ctx& c, State s, F&& f) {
 // The elements of a list of the grammar: as many, except that the trailing items of the last
 // element read are kept, merged before the failure that stops the list, as they are after the
 // first element of every list. (What a user is told after the last element of a list names what
-// could still have continued that element.)
-template <class T, class F> Reply<std::vector<T>> manyElements(Ctx& c, State s, F&& f) {
-  std::vector<T> out;
+// could still have continued that element.) Each element read goes to sink.
+template <class T, class F, class Sink>
+Reply<Unit> forElements(Ctx& c, State s, F&& f, Sink&& sink) {
   bool consumed = false;
   Err trailing{posOf(s), {}};
   for (;;) {
     Reply<T> r = f(c, s);
     if (!r.ok) {
       if (r.consumed)
-        return failReply<std::vector<T>>(true, std::move(r.err));
-      return okReply(std::move(out), consumed, s, merge(std::move(trailing), std::move(r.err)));
+        return failReply<Unit>(true, std::move(r.err));
+      if (!c.track)
+        return okReply(Unit{}, consumed, s, std::move(r.err));
+      return okReply(Unit{}, consumed, s, merge(std::move(trailing), std::move(r.err)));
     }
     if (!r.consumed)
       brainExploded("P1.");
-    out.push_back(std::move(r.value));
+    sink(std::move(r.value));
     consumed = true;
     trailing = std::move(r.err);
     s = r.st;
   }
+}
+template <class T, class F> Reply<std::vector<T>> manyElements(Ctx& c, State s, F&& f) {
+  std::vector<T> out;
+  Reply<Unit> r = forElements<T>(c, s, f, [&](T&& x) { out.push_back(std::move(x)); });
+  return Reply<std::vector<T>>{r.ok, r.consumed, std::move(out), r.st, std::move(r.err)};
 }
 
 // p separated by sep, one or more: p, then sep-and-p repeated; every element keeps its trailing

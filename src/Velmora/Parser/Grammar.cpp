@@ -47,18 +47,19 @@ template <class T> Reply<T> nestedTooDeeply(Ctx& c, State s) {
 }
 
 // Node construction is kept out of line: its temporaries would otherwise take room in the frames
-// of the recursive rules, once per nesting level.
+// of the recursive rules, once per nesting level. The rules pass positions (the state where a
+// term or an expression begins); a node makes its annotation from one only when it is built.
 [[gnu::noinline]] Exp mkExp(ExpNode n) {
   return makeRc<ExpNode>(std::move(n));
 }
-[[gnu::noinline]] Exp mkOpInf(Exp l, const std::string& op, Exp r, const Ann& a) {
-  return makeRc<ExpNode>(ExpNode{OpInf{std::move(l), op, std::move(r), a}});
+[[gnu::noinline]] Exp mkOpInf(Exp l, const std::string& op, Exp r, const Ctx& c, State at) {
+  return makeRc<ExpNode>(ExpNode{OpInf{std::move(l), op, std::move(r), c.mkAnn(at)}});
 }
-[[gnu::noinline]] Exp mkOpPre(Exp e, const Ann& a) {
-  return makeRc<ExpNode>(ExpNode{OpPre{"-", std::move(e), a}});
+[[gnu::noinline]] Exp mkOpPre(Exp e, const Ctx& c, State at) {
+  return makeRc<ExpNode>(ExpNode{OpPre{"-", std::move(e), c.mkAnn(at)}});
 }
-[[gnu::noinline]] Exp mkVar(std::string name, const Ann& t) {
-  return makeRc<ExpNode>(ExpNode{Var{std::move(name), t}});
+[[gnu::noinline]] Exp mkVar(std::string name, const Ctx& c, State at) {
+  return makeRc<ExpNode>(ExpNode{Var{std::move(name), c.mkAnn(at)}});
 }
 Cond mkCond(CondNode n) {
   return makeRc<CondNode>(std::move(n));
@@ -68,10 +69,10 @@ ExpG mkExpG(ExpGNode n) {
 }
 
 // No expression is EProd of none, one is itself, more are EProd of all.
-[[gnu::noinline]] Exp eProd(const Ann& t, std::vector<Exp> es) {
+[[gnu::noinline]] Exp eProd(const Ctx& c, State at, std::vector<Exp> es) {
   if (es.size() == 1)
     return std::move(es.front());
-  return mkExp(ExpNode{EProd{std::move(es), t}});
+  return mkExp(ExpNode{EProd{std::move(es), c.mkAnn(at)}});
 }
 
 // "(" inner ")"
@@ -200,10 +201,10 @@ Reply<Conj> pSConj(Ctx& c, State s) {
 
 // ---- Expressions ----
 
-Reply<Exp> pTerm(Ctx& c, State s, const Ann& t);
+Reply<Exp> pTerm(Ctx& c, State s, State t);
 
 Reply<Exp> pTermPos(Ctx& c, State s) {
-  return pTerm(c, s, c.mkAnn(s));
+  return pTerm(c, s, s);
 }
 
 // Not on the path of nested terms: kept out of line so its frame is not part of theirs.
@@ -249,16 +250,19 @@ Reply<Exp> pTermPos(Ctx& c, State s) {
       });
 }
 
-[[gnu::noinline]] Reply<Exp> literalTerm(Ctx& c, State s, const Ann& t) {
-  return mapReply<Exp>(pVal(c, s), [&](Val v) { return mkExp(ExpNode{Lit{std::move(v), t}}); });
+[[gnu::noinline]] Reply<Exp> literalTerm(Ctx& c, State s, State t) {
+  return mapReply<Exp>(pVal(c, s), [&](Val v) {
+    return mkExp(ExpNode{Lit{std::move(v), c.mkAnn(t)}});
+  });
 }
 
-[[gnu::noinline]] Reply<Exp> tupleTerm(Ctx& c, State s, const Ann& t) {
-  return mapReply<Exp>(expList(c, s), [&](std::vector<Exp> es) { return eProd(t, std::move(es)); });
+[[gnu::noinline]] Reply<Exp> tupleTerm(Ctx& c, State s, State t) {
+  return mapReply<Exp>(expList(c, s),
+                       [&](std::vector<Exp> es) { return eProd(c, t, std::move(es)); });
 }
 
 // A name, and the argument list that makes it an application.
-[[gnu::noinline]] Reply<Exp> nameTerm(Ctx& c, State s, const Ann& t) {
+[[gnu::noinline]] Reply<Exp> nameTerm(Ctx& c, State s, State t) {
   Steps q(c, s);
   Reply<std::string> f = identifier(c, s);
   if (!q.step(f))
@@ -267,14 +271,15 @@ Reply<Exp> pTermPos(Ctx& c, State s) {
   if (!args.ok && !args.consumed) {
     Reply<Unit> none = emptyOk(q.st, std::move(args));
     q.step(none);
-    return q.ok(mkVar(std::move(f.value), t));
+    return q.ok(mkVar(std::move(f.value), c, t));
   }
   if (!q.step(args))
     return q.fail<Exp>();
-  return q.ok(mkExp(ExpNode{Ap{std::move(f.value), eProd(t, std::move(args.value)), t}}));
+  return q.ok(
+      mkExp(ExpNode{Ap{std::move(f.value), eProd(c, t, std::move(args.value)), c.mkAnn(t)}}));
 }
 
-Reply<Exp> pTerm(Ctx& c, State s, const Ann& t) {
+Reply<Exp> pTerm(Ctx& c, State s, State t) {
   // Where a later alternative surely consumes, the failures of the earlier ones would be
   // dropped: a "(" always begins a tuple, and a name that consumes wins over literal values
   // none of which begins with its letter.
@@ -303,7 +308,7 @@ Reply<Exp> pTerm(Ctx& c, State s, const Ann& t) {
 // Level 1 of the operator table: at most one prefix minus, then a term. A minus that does not
 // match leaves no expected text (a hidden label), at the start of an expression as after an
 // infix operator.
-Reply<Exp> operand(Ctx& c, State s, const Ann& a) {
+Reply<Exp> operand(Ctx& c, State s, State a) {
   if (!c.track && (s.p == c.end || *s.p != U'-'))
     return pTermPos(c, s);
   Steps q(c, s);
@@ -322,7 +327,7 @@ Reply<Exp> operand(Ctx& c, State s, const Ann& a) {
     return q.fail<Exp>();
   if (!negate)
     return q.ok(std::move(t.value));
-  return q.ok(mkOpPre(std::move(t.value), a));
+  return q.ok(mkOpPre(std::move(t.value), c, a));
 }
 
 // The infix levels 2 to 6 of the operator table, tightest first.
@@ -412,7 +417,7 @@ const LevelOps& levelOps(int level) {
 // The operator table read in one frame: operands and pending operators on an explicit stack,
 // reduced by precedence and associativity, so that neither long chains nor the table's levels
 // add recursion. The items left are those of one rule per level nested in the usual way.
-Reply<Exp> operatorTable(Ctx& c, State s, const Ann& a) {
+Reply<Exp> operatorTable(Ctx& c, State s, State a) {
   struct Pending {
     Exp left;
     int level;
@@ -449,7 +454,7 @@ Reply<Exp> operatorTable(Ctx& c, State s, const Ann& a) {
     while (!stack.empty() &&
            (stack.back().level < level || (stack.back().level == level && !kRightAssoc[level]))) {
       Pending& p = stack.back();
-      acc = mkOpInf(std::move(p.left), p.op->utf8, std::move(acc), a);
+      acc = mkOpInf(std::move(p.left), p.op->utf8, std::move(acc), c, a);
       stack.pop_back();
     }
     stack.push_back(Pending{std::move(acc), level, op});
@@ -464,7 +469,7 @@ Reply<Exp> operatorTable(Ctx& c, State s, const Ann& a) {
   }
   while (!stack.empty()) {
     Pending& p = stack.back();
-    acc = mkOpInf(std::move(p.left), p.op->utf8, std::move(acc), a);
+    acc = mkOpInf(std::move(p.left), p.op->utf8, std::move(acc), c, a);
     stack.pop_back();
   }
   return q.ok(std::move(acc));
@@ -546,10 +551,9 @@ Reply<Exp> pExp(Ctx& c, State s) {
   Nest nest(c);
   if (nest.tooDeep())
     return nestedTooDeeply<Exp>(c, s);
-  Ann a = c.mkAnn(s);
   if (!c.track)
-    return operatorTable(c, s, a);
-  return label(operatorTable(c, s, a), vocab().expression);
+    return operatorTable(c, s, s);
+  return label(operatorTable(c, s, s), vocab().expression);
 }
 
 namespace {
@@ -743,18 +747,17 @@ Reply<ProgramFile> pProgram(Ctx& c, State s) {
   Reply<Unit> ws = whiteSpace(c, s);
   if (!q.step(ws))
     return q.fail<ProgramFile>();
-  Reply<std::vector<Element>> elems = manyElements<Element>(c, q.st, pElem);
-  if (!q.step(elems))
-    return q.fail<ProgramFile>();
   ProgramFile out;
-  for (Element& e : elems.value) {
+  Reply<Unit> elems = forElements<Element>(c, q.st, pElem, [&](Element&& e) {
     if (auto* d = std::get_if<CDef>(&e))
       out.sets.push_back(std::move(*d));
     else if (auto* f = std::get_if<FDef>(&e))
       out.funs.push_back(std::move(*f));
     else
       out.includes.push_back(std::move(std::get<std::string>(e)));
-  }
+  });
+  if (!q.step(elems))
+    return q.fail<ProgramFile>();
   return q.ok(std::move(out));
 }
 

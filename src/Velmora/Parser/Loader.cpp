@@ -116,10 +116,17 @@ ParseResult<Program> parseFiles(std::vector<std::string> pending, const std::str
     if (auto* err = std::get_if<ParseError>(&file))
       return std::move(*err);
     ProgramFile& pf = std::get<ProgramFile>(file);
-    for (CDef& d : pf.sets)
-      sets.push_back(std::move(d));
-    for (FDef& f : pf.funs)
-      funs.push_back(std::move(f));
+    // The main file's lists are taken whole.
+    if (sets.empty())
+      sets = std::move(pf.sets);
+    else
+      for (CDef& d : pf.sets)
+        sets.push_back(std::move(d));
+    if (funs.empty())
+      funs = std::move(pf.funs);
+    else
+      for (FDef& f : pf.funs)
+        funs.push_back(std::move(f));
     for (std::string& inc : pf.includes)
       queue.push_back(std::move(inc));
     seen.insert(std::move(name));

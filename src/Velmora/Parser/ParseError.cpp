@@ -161,7 +161,7 @@ Err merge(Err a, Err b) {
     return a;
   if (c < 0)
     return b;
-  a.items.insert(a.items.end(), b.items.begin(), b.items.end());
+  a.items.append(b.items);
   return a;
 }
 
@@ -171,7 +171,7 @@ void setExpect(Err& e, std::string_view label) {
     if (it.kind != ParseItemKind::Expect)
       e.items[n++] = it;
   e.items.resize(n);
-  e.items.insert(e.items.begin(), Item{ParseItemKind::Expect, Form::Text, 0, label});
+  e.items.insertFront(Item{ParseItemKind::Expect, Form::Text, 0, label});
 }
 
 ParseError exportError(const Ctx& c, const Err& e) {
