@@ -35,7 +35,9 @@ std::pair<std::string, Ctx> load(const std::string& name, const Ctx& ctx) {
   fresh.ctxWrn = {wrn(ctx), wrnA(ctx)};
   fresh.ctxC = Table<TConj>(initCnjs(program.sets));
   fresh.ctxPF = stdFunTypes();
-  fresh.ctxE = initEnv(program.funs);
+  // The check puts in the functions that it returns: none of its passes reads these, so the
+  // load's own table of the functions as read would only be built to be dropped.
+  fresh.ctxE = initEnv({});
 
   auto [checked, errors] = runCheck(program, fresh);
   static const std::string loading = translate("Loading");

@@ -1,5 +1,6 @@
 // The interactive loop and the web-mode loop. Both run one cycle per command: carry it out,
 // write its output, write a prompt, read and parse the next line. Only the framing differs.
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,12 +45,23 @@ struct Framing {
   bool web;
 };
 
+// The context a session ends with is never taken apart: the process exits next, and releasing
+// a loaded program of many thousand definitions node by node costs a tenth of loading it. The
+// contexts stay reachable from here, so a leak checker does not report them.
+void keepUntilExit(Ctx&& ctx) {
+  static std::mutex guard;
+  static auto* kept = new std::vector<Ctx>();
+  std::lock_guard<std::mutex> lock(guard);
+  kept->push_back(std::move(ctx));
+}
+
 void run(Interp command, Ctx ctx, LineEditor& editor, Framing f) {
   for (;;) {
     auto result = evalInterp(command, ctx);
     if (!result) {
       static const std::string bye = translate("Bye!!");
       editor.write(bye + "\n");
+      keepUntilExit(std::move(ctx));
       return;
     }
     ctx = std::move(result->second);
@@ -59,8 +71,10 @@ void run(Interp command, Ctx ctx, LineEditor& editor, Framing f) {
       editor.write(result->first + "\n");
 
     // Output that cannot be written is lost: no further command is read.
-    if (!flushOut())
+    if (!flushOut()) {
+      keepUntilExit(std::move(ctx));
       return;
+    }
     const std::string shown = trunc(ctx.ctxFile->program);
     auto line = editor.readLine(f.web ? "IN:" + shown + ">\n" : shown + "> ");
     if (!line) {
@@ -68,6 +82,7 @@ void run(Interp command, Ctx ctx, LineEditor& editor, Framing f) {
       static const std::string endText = translate("Error reading command to interpretate.");
       static const std::string endWeb = translate("OUTError reading command to interpretate.");
       editor.write((f.web ? endWeb : endText) + "\n");
+      keepUntilExit(std::move(ctx));
       return;
     }
     command = Interp{interp::None{}};

@@ -35,6 +35,29 @@ std::vector<std::optional<SourcePos>> positions(const DupGroup& g) {
   return out;
 }
 
+// True when the table holds exactly the set definitions as read, as the load context's does:
+// the same names and bodies in the same order. Bodies are compared as copies of the definitions
+// are: a comprehension's condition by identity, since a copy shares it.
+bool setsAsRead(const Table<TConj>& table, const std::vector<CDef>& sets) {
+  const auto& rows = table.rows();
+  if (rows.size() != sets.size())
+    return false;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].first != sets[i].name || rows[i].second.v.index() != sets[i].body.v.index())
+      return false;
+    if (const auto* e = std::get_if<Enum>(&rows[i].second.v)) {
+      if (e->elements != std::get<Enum>(sets[i].body.v).elements)
+        return false;
+    } else {
+      const Comp& a = std::get<Comp>(rows[i].second.v);
+      const Comp& b = std::get<Comp>(sets[i].body.v);
+      if (a.var != b.var || a.cond.get() != b.cond.get() || !(a.base == b.base))
+        return false;
+    }
+  }
+  return true;
+}
+
 } // namespace
 
 std::vector<DupGroup> getCnjDup(const std::vector<CDef>& sets) {
@@ -78,7 +101,8 @@ CheckM<Ctx> ckProgram(const Ctx& c, const Program& p) {
     funs.push_back(initFun(ckFDef(c1, f).into(errors)));
 
   Ctx out = std::move(c1);
-  out.ctxC = Table<TConj>(initCnjs(p.sets));
+  if (!setsAsRead(out.ctxC, p.sets))
+    out.ctxC = Table<TConj>(initCnjs(p.sets));
   out.ctxE.funs = Table<UserFun>(std::move(funs));
   return {std::move(out), std::move(errors)};
 }
@@ -86,6 +110,16 @@ CheckM<Ctx> ckProgram(const Ctx& c, const Program& p) {
 std::pair<Ctx, Errors> runCheck(const Program& p, const Ctx& c) {
   Errors previous{Error{err::NoError{}}};
   CheckM<Ctx> pass = ckProgram(c, p);
+  // A second pass reads what the first one read: the sets it puts back, the variables, the
+  // built-in types, and the function types that it recomputes before any check reads them. So
+  // when the context already holds the sets as read (the load context does), or the first pass
+  // stopped at duplicate names and handed back the context unchanged, the second pass would
+  // repeat the first one's result, and the first one's is returned.
+  const bool stoppedAtDuplicates =
+      !pass.errors.empty() && (std::holds_alternative<err::CnjDup>(pass.errors.front().v) ||
+                               std::holds_alternative<err::FunDup>(pass.errors.front().v));
+  if (stoppedAtDuplicates || setsAsRead(c.ctxC, p.sets))
+    return {std::move(pass.value), std::move(pass.errors)};
   for (int passes = 1; passes < maxCheckPasses && !(pass.errors == previous); ++passes) {
     previous = std::move(pass.errors);
     pass = ckProgram(pass.value, p);
