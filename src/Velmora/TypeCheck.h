@@ -387,5 +387,10 @@ CheckM<Ctx> ckProgram(const Ctx& c, const Program& p);
 // keep any two lists apart.
 inline constexpr int maxCheckPasses = 2;
 std::pair<Ctx, Errors> runCheck(const Program& p, const Ctx& c);
+// The same for a program that nobody reads afterwards: where one pass is enough (on the load
+// context), each function's body as parsed is released as soon as it is checked, so the bodies
+// as parsed and as checked are never all held at once. The program keeps its names, signatures
+// and sets.
+std::pair<Ctx, Errors> runCheck(Program&& p, const Ctx& c);
 
 } // namespace velmora

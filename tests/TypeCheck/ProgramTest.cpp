@@ -97,6 +97,39 @@ TEST(Program, ReturnsTheContextWithTypesSetsAndCheckedBodies) {
   EXPECT_EQ(c.ctxE.envF, &stdF());
 }
 
+TEST(Program, AContextWithoutTheProgramsSetsStillGetsItsSecondPass) {
+  // The first pass finds no set S and reports it; the second runs with the sets put back.
+  Program p{{enumSet("S", {"A"}, at(1, 1))},
+            {fun("f", cNom("S", at(2, 6)), cR(), {"x"}, num(1), at(2, 1))}};
+  Ctx bare = initCtx("Geo", "", false, false);
+  auto [c, errors] = runCheck(p, bare);
+  EXPECT_TRUE(errors.empty()) << texts(errors);
+  EXPECT_EQ(showTy(c.ctxF.find("f")->domain), "S");
+  auto [c2, errors2] = runCheck(Program(p), bare);
+  EXPECT_TRUE(errors2.empty()) << texts(errors2);
+  EXPECT_EQ(showTy(c2.ctxF.find("f")->domain), "S");
+}
+
+TEST(Program, AProgramNobodyReadsAgainChecksAlikeAndLetsGoOfItsBodies) {
+  Program p{{enumSet("S", {"A", "A"}, at(9, 1))},
+            {constant("f", 1, var("z", at(1, 20))), constant("g", 2, ap("f", tup({}))),
+             fun("h", cR(), cR(), {"x"}, op(var("x"), "*", num(2)), at(3, 1))}};
+  auto [read, readErrors] = runCheck(p, loadContext(p));
+  Program consumed = p;
+  auto [c, errors] = runCheck(std::move(consumed), loadContext(p));
+  EXPECT_EQ(errors, readErrors);
+  ASSERT_EQ(c.ctxE.funs.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(c.ctxE.funs.rows()[i].first, read.ctxE.funs.rows()[i].first);
+    const Exp& mine = std::get<Else>(c.ctxE.funs.rows()[i].second.body->v).value;
+    const Exp& theirs = std::get<Else>(read.ctxE.funs.rows()[i].second.body->v).value;
+    EXPECT_EQ(showExp(mine), showExp(theirs));
+    EXPECT_EQ(tyExp(mine), tyExp(theirs));
+    EXPECT_FALSE(consumed.funs[i].ecu.body); // released once checked
+    EXPECT_EQ(consumed.funs[i].name, p.funs[i].name);
+  }
+}
+
 TEST(Program, FigureLiteralInAComprehensionConditionStillConverges) {
   // The error holds the set's type, whose condition compares with a figure.
   Program p{{compSet("F", "g", cFig(), rel(var("g"), "/=", lit(figVacia())))},

@@ -25,27 +25,31 @@ std::pair<std::string, Ctx> load(const std::string& name, const Ctx& ctx) {
   if (name.empty())
     return {"", emptyCtx(ctx)};
   const std::string& path = ctx.ctxFile->path;
-  ParseResult<Program> parsed = parseFiles({name}, path);
-  if (auto* e = std::get_if<ParseError>(&parsed))
-    return {customShow(*e), emptyCtx(ctx)};
-  const Program& program = std::get<Program>(parsed);
+  std::pair<Ctx, Errors> check;
+  {
+    ParseResult<Program> parsed = parseFiles({name}, path);
+    if (auto* e = std::get_if<ParseError>(&parsed))
+      return {customShow(*e), emptyCtx(ctx)};
+    Program& program = std::get<Program>(parsed);
 
-  Ctx fresh;
-  fresh.ctxFile = makeRc<FileInfo>(FileInfo{name, path});
-  fresh.ctxWrn = {wrn(ctx), wrnA(ctx)};
-  fresh.ctxC = Table<TConj>(initCnjs(program.sets));
-  fresh.ctxPF = stdFunTypes();
-  // The check puts in the functions that it returns: none of its passes reads these, so the
-  // load's own table of the functions as read would only be built to be dropped.
-  fresh.ctxE = initEnv({});
-
-  auto [checked, errors] = runCheck(program, fresh);
+    Ctx fresh;
+    fresh.ctxFile = makeRc<FileInfo>(FileInfo{name, path});
+    fresh.ctxWrn = {wrn(ctx), wrnA(ctx)};
+    fresh.ctxC = Table<TConj>(initCnjs(program.sets));
+    fresh.ctxPF = stdFunTypes();
+    // The check puts in the functions that it returns: none of its passes reads these, so the
+    // load's own table of the functions as read would only be built to be dropped.
+    fresh.ctxE = initEnv({});
+    check = runCheck(std::move(program), fresh);
+  } // Nothing after the check reads the program as parsed: its trees go before folding starts.
+  auto& [checked, errors] = check;
   static const std::string loading = translate("Loading");
   std::string out = loading + " " + name + "\n";
   if (!errors.empty())
     return {out + showErrors(errors), emptyCtx(ctx)};
 
   auto [folded, foldErrors] = cstProp(checked);
+  checked = Ctx{}; // the bodies as checked, where folding did not keep them
   if (!foldErrors.empty())
     return {out + showErrors(foldErrors), emptyCtx(ctx)};
 

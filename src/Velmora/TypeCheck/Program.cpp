@@ -80,7 +80,11 @@ std::vector<DupGroup> getFnDup(const std::vector<FDef>& funs, const Table<FunTy>
   return groups(std::move(entries));
 }
 
-CheckM<Ctx> ckProgram(const Ctx& c, const Program& p) {
+namespace {
+
+// The program check; with release set, each function's body as parsed is released once its
+// check is done (release is then the very program p).
+CheckM<Ctx> checkProgram(const Ctx& c, const Program& p, Program* release) {
   Errors errors;
   auto setGroups = getCnjDup(p.sets);
   auto funGroups = getFnDup(p.funs, c.ctxPF);
@@ -97,14 +101,31 @@ CheckM<Ctx> ckProgram(const Ctx& c, const Program& p) {
     (void)ckCDef(c1, d).into(errors);
   std::vector<Table<UserFun>::Row> funs;
   funs.reserve(p.funs.size());
-  for (const FDef& f : p.funs)
-    funs.push_back(initFun(ckFDef(c1, f).into(errors)));
+  for (std::size_t i = 0; i < p.funs.size(); ++i) {
+    funs.push_back(initFun(ckFDef(c1, p.funs[i]).into(errors)));
+    if (release)
+      release->funs[i].ecu.body = ExpG();
+  }
 
   Ctx out = std::move(c1);
   if (!setsAsRead(out.ctxC, p.sets))
     out.ctxC = Table<TConj>(initCnjs(p.sets));
   out.ctxE.funs = Table<UserFun>(std::move(funs));
   return {std::move(out), std::move(errors)};
+}
+
+} // namespace
+
+CheckM<Ctx> ckProgram(const Ctx& c, const Program& p) {
+  return checkProgram(c, p, nullptr);
+}
+
+std::pair<Ctx, Errors> runCheck(Program&& p, const Ctx& c) {
+  if (!setsAsRead(c.ctxC, p.sets))
+    return runCheck(static_cast<const Program&>(p), c);
+  // One pass is all (see below), so no body as parsed is read again once it is checked.
+  CheckM<Ctx> pass = checkProgram(c, p, &p);
+  return {std::move(pass.value), std::move(pass.errors)};
 }
 
 std::pair<Ctx, Errors> runCheck(const Program& p, const Ctx& c) {
