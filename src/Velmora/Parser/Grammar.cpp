@@ -189,6 +189,8 @@ Reply<Conj> pSConj(Ctx& c, State s) {
   Reply<Conj> x = pPConj(c, s);
   if (!q.step(x))
     return q.fail<Conj>();
+  if (!c.track && !operatorMatches(c, q.st, vocab().times))
+    return q.ok(std::move(x.value));
   Reply<Unit> star = reservedOp(c, q.st, vocab().times);
   if (!star.ok) {
     Reply<Unit> none = emptyOk(q.st, std::move(star));
@@ -479,6 +481,13 @@ Reply<Exp> operatorTable(Ctx& c, State s, State a) {
 
 Reply<std::string> pRelOp(Ctx& c, State s) {
   const Vocab& v = vocab();
+  if (!c.track) {
+    // Only the operator that matches is read; the others fail without consuming.
+    for (const Word* w : {&v.eq2, &v.neq, &v.lt, &v.le, &v.gt, &v.ge})
+      if (operatorMatches(c, s, *w))
+        return mapReply<std::string>(reservedOp(c, s, *w), [&](Unit) { return w->utf8; });
+    return failReply<std::string>(false, Err{posOf(s), {}});
+  }
   auto rel = [](const Word& w) {
     return [&w](Ctx& c2, State s2) {
       return mapReply<std::string>(reservedOp(c2, s2, w), [&](Unit) { return w.utf8; });
@@ -488,27 +497,40 @@ Reply<std::string> pRelOp(Ctx& c, State s) {
                              rel(v.ge));
 }
 
-using Element = std::variant<CDef, FDef, std::string>;
+Reply<std::string> includeLine(Ctx& c, State s) {
+  if (!c.track && !keywordMatches(c, s, vocab().include))
+    return failReply<std::string>(false, Err{posOf(s), {}});
+  Steps q(c, s);
+  auto kw = keyword(c, s, vocab().include);
+  if (!q.step(kw))
+    return q.fail<std::string>();
+  Reply<std::string> n = upperName(c, q.st);
+  if (!q.step(n))
+    return q.fail<std::string>();
+  return q.ok(std::move(n.value));
+}
 
-Reply<Element> pElem(Ctx& c, State s) {
-  return choice<Element>(
-      c, s,
-      [](Ctx& c2, State s2) -> Reply<Element> {
-        Steps q(c2, s2);
-        auto kw = keyword(c2, s2, vocab().include);
-        if (!q.step(kw))
-          return q.fail<Element>();
-        Reply<std::string> n = upperName(c2, q.st);
-        if (!q.step(n))
-          return q.fail<Element>();
-        return q.ok(Element{std::move(n.value)});
-      },
-      [](Ctx& c2, State s2) {
-        return mapReply<Element>(pCDef(c2, s2), [](CDef d) { return Element{std::move(d)}; });
-      },
-      [](Ctx& c2, State s2) {
-        return mapReply<Element>(pFDef(c2, s2), [](FDef d) { return Element{std::move(d)}; });
-      });
+// The reply of an element without its value, which has gone to its list.
+template <class T, class Keep> Reply<Unit> kept(Reply<T>&& r, Keep&& keep) {
+  if (r.ok)
+    keep(std::move(r.value));
+  return Reply<Unit>{r.ok, r.consumed, Unit{}, r.st, std::move(r.err)};
+}
+
+// One element of a program file, put straight into its list of out.
+Reply<Unit> pElem(Ctx& c, State s, ProgramFile& out) {
+  Choice<Unit> ch(c);
+  Reply<Unit> r =
+      kept(includeLine(c, s), [&](std::string&& n) { out.includes.push_back(std::move(n)); });
+  if (ch.decides(r))
+    return r;
+  r = kept(pCDef(c, s), [&](CDef&& d) { out.sets.push_back(std::move(d)); });
+  if (ch.decides(r))
+    return r;
+  r = kept(pFDef(c, s), [&](FDef&& d) { out.funs.push_back(std::move(d)); });
+  if (ch.decides(r))
+    return r;
+  return ch.fail();
 }
 
 } // namespace
@@ -527,6 +549,8 @@ Reply<Conj> pConj(Ctx& c, State s) {
     return q.fail<Conj>();
   auto more = manyElements<Conj>(c, q.st, [](Ctx& c2, State s2) -> Reply<Conj> {
     Steps q2(c2, s2);
+    if (!c2.track && !operatorMatches(c2, s2, vocab().cross))
+      return failReply<Conj>(false, Err{posOf(s2), {}});
     auto x = reservedOp(c2, s2, vocab().cross);
     if (!q2.step(x))
       return q2.fail<Conj>();
@@ -623,7 +647,9 @@ Reply<ExpG> pExpG(Ctx& c, State s) {
     Reply<Exp> e = pExp(c, q.st);
     if (!q.step(e))
       return q.fail<ExpG>();
-    Reply<Unit> kif = keyword(c, q.st, v.if_);
+    Reply<Unit> kif = c.track || keywordMatches(c, q.st, v.if_)
+                          ? keyword(c, q.st, v.if_)
+                          : failReply<Unit>(false, Err{posOf(q.st), {}});
     if (!kif.ok) {
       Reply<Unit> none = emptyOk(q.st, std::move(kif));
       q.step(none);
@@ -680,6 +706,8 @@ Reply<TConj> pTConj(Ctx& c, State s) {
 
 Reply<CDef> pCDef(Ctx& c, State s) {
   const Vocab& v = vocab();
+  if (!c.track && !keywordMatches(c, s, v.set))
+    return failReply<CDef>(false, Err{posOf(s), {}});
   Steps q(c, s);
   auto kset = keyword(c, s, v.set);
   if (!q.step(kset))
@@ -748,14 +776,8 @@ Reply<ProgramFile> pProgram(Ctx& c, State s) {
   if (!q.step(ws))
     return q.fail<ProgramFile>();
   ProgramFile out;
-  Reply<Unit> elems = forElements<Element>(c, q.st, pElem, [&](Element&& e) {
-    if (auto* d = std::get_if<CDef>(&e))
-      out.sets.push_back(std::move(*d));
-    else if (auto* f = std::get_if<FDef>(&e))
-      out.funs.push_back(std::move(*f));
-    else
-      out.includes.push_back(std::move(std::get<std::string>(e)));
-  });
+  Reply<Unit> elems = forElements<Unit>(
+      c, q.st, [&](Ctx& c2, State s2) { return pElem(c2, s2, out); }, [](Unit&&) {});
   if (!q.step(elems))
     return q.fail<ProgramFile>();
   return q.ok(std::move(out));

@@ -66,16 +66,24 @@ std::u32string decodeUtf8Lenient(std::string_view s) {
 }
 
 std::optional<std::u32string> decodeUtf8Strict(std::string_view s) {
-  std::u32string out;
-  out.reserve(s.size());
+  // At most one code point per byte: the text is decoded in place and cut to its length.
+  std::u32string out(s.size(), U'\0');
+  std::size_t n = 0;
   for (std::size_t i = 0; i < s.size();) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      out[n++] = b;
+      ++i;
+      continue;
+    }
     char32_t cp;
     std::size_t len;
     if (!decodeOne(s, i, cp, len))
       return std::nullopt;
-    out.push_back(cp);
+    out[n++] = cp;
     i += len;
   }
+  out.resize(n);
   return out;
 }
 
@@ -389,6 +397,11 @@ template <class Follow> Reply<Unit> wordToken(Ctx& c, State s, const Word& w, Fo
 bool operatorMatches(const Ctx& c, State s, const Word& w) {
   std::size_t i = matchLen(c, s.p, w.text);
   return i == w.text.size() && !(s.p + i != c.end && isOpLetter(s.p[i]));
+}
+
+bool keywordMatches(const Ctx& c, State s, const Word& w) {
+  std::size_t i = matchLen(c, s.p, w.text);
+  return i == w.text.size() && !(s.p + i != c.end && isIdentLetter(s.p[i]));
 }
 
 Reply<Unit> keyword(Ctx& c, State s, const Word& w) {

@@ -61,8 +61,9 @@ Reply<Unit> symbol(Ctx& c, State s, const Word& w);
 // The symbol of a text met during the parse (text as code points and as UTF-8); its Word, which
 // the items point to, is made only when the parse keeps items.
 Reply<Unit> textSymbol(Ctx& c, State s, std::u32string_view text, const std::string& utf8);
-// Whether reservedOp of w would succeed at s, without building its items.
+// Whether reservedOp (keyword) of w would read w at s, without building its items.
 bool operatorMatches(const Ctx& c, State s, const Word& w);
+bool keywordMatches(const Ctx& c, State s, const Word& w);
 Reply<double> number(Ctx& c, State s);
 Reply<Unit> endOfInput(Ctx& c, State s);
 
