@@ -3,6 +3,7 @@
 // includes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "Velmora/Core.h"
+#include "Velmora/Support.h"
 
 namespace velmora {
 
@@ -58,11 +60,24 @@ template <class T> using ParseResult = std::variant<ParseError, T>;
 // Parsing recurses once per nested expression (a parenthesis, an argument list), conjunction
 // list and parenthesised set expression; the outermost counts as the first level. Input nested
 // deeper fails with a parse error saying the expression is nested too deeply instead of
-// overflowing the stack. A level takes under 10 KB of stack in a sanitizer build (under 4 KB
-// otherwise), so this many fit the command thread's stack (commandStackBytes) with room to spare.
-// Every operator of a chain counts as a level too (for the operands after it): the chain is read
-// in one frame, but its tree is as deep for the checker and the evaluator.
-inline constexpr int maxParseNesting = 250000;
+// overflowing the stack. Every operator of a chain counts as a level too (for the operands after
+// it): the chain is read in one frame, but its tree is as deep for the checker and the evaluator.
+// The limit is parseNestingCap levels, or fewer on a command thread whose stack is too small for
+// that many (under an address-space limit).
+inline constexpr int parseNestingCap = 250000;
+// A level takes under this much stack in parsing, checking, folding and the warnings pass, each
+// of which recurses on the tree alone.
+inline constexpr std::size_t parseLevelBytes = sanitizedBuild ? 10240 : 4096;
+// The limit on the current thread: as many levels as the guarded share of its command stack
+// holds, at most parseNestingCap (also off the command thread, where deep input does not
+// belong).
+inline int maxParseNesting() {
+  const std::size_t reserved = commandStackReserved();
+  if (reserved == 0)
+    return parseNestingCap;
+  const std::size_t levels = guardedStackShare(reserved) / parseLevelBytes;
+  return levels < std::size_t{parseNestingCap} ? static_cast<int>(levels) : parseNestingCap;
+}
 
 // One command line, as typed (UTF-8, no line end), with the source name "". No blank is skipped
 // before the command; the whole line must be used up. Must run on the command thread when the

@@ -86,23 +86,56 @@ template <class T, class... Args> Rc<T> makeRc(Args&&... args) {
   return Rc<T>(std::make_shared<const T>(std::forward<Args>(args)...));
 }
 
-// The stack reserved for the command thread. Parsing, checking, folding and evaluation recurse
-// on the nesting of expressions and on the depth of function applications (up to the evaluator's
-// limit of 100000 nested calls); the sanitizer builds use several times the frame size of a
-// release build. The reservation is virtual memory: only the pages touched become resident.
-inline constexpr std::size_t commandStackBytes = std::size_t{4} << 30;
+// Sanitizer builds use several times the stack frames of a release build.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool sanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool sanitizedBuild = true;
+#else
+inline constexpr bool sanitizedBuild = false;
+#endif
+#else
+inline constexpr bool sanitizedBuild = false;
+#endif
 
-// How much of the command stack evaluation may use. A recursion can nest deeper than its count
-// limit alone allows for: 99,999 nested applications whose bodies each nest operators hundreds of
-// levels deep would overflow any stack. Evaluation refuses to go deeper than this with its
-// nesting-limit error, which also bounds the memory such a recursion makes resident. The deepest
-// plain recursion the limit admits uses about a tenth of it in a release build and under half
-// with the sanitizers.
+// The stack the command thread asks for. Parsing, checking, folding and evaluation recurse on the
+// nesting of expressions and on the depth of function applications; this much holds the
+// parser's whole nesting limit and evaluation's whole share (below) in either build. The
+// reservation is virtual memory: only the pages touched become resident, but under an
+// address-space limit it competes with the heap.
+inline constexpr std::size_t commandStackBytes = std::size_t{sanitizedBuild ? 4 : 2} << 30;
+// Under an address-space limit the stack takes at most this fraction of it, so that the heap
+// keeps the rest: a 1 GB limit gives 256 MB of stack, still room for 99,999 nested applications.
+inline constexpr std::size_t stackPartOfAddressSpace = 4; // one quarter
+// When the reservation fails it is halved and tried again, down to this; below it the command
+// thread does not start.
+inline constexpr std::size_t minCommandStackBytes = std::size_t{16} << 20;
+
+// How much of the command stack evaluation may use at most. A recursion can nest deeper than its
+// count limit alone allows for: 99,999 nested applications whose bodies each nest operators
+// hundreds of levels deep would overflow any stack. Evaluation refuses to go deeper than its
+// share with its nesting-limit error, which also bounds the memory such a recursion makes
+// resident. The deepest plain recursion the limit admits uses under a tenth of this in a
+// release build and under half with the sanitizers.
 inline constexpr std::size_t evalStackBytes = std::size_t{1} << 30;
+
+// The share of a command stack of that size that recursion guarded by a depth limit may use:
+// three quarters, the rest a margin for the unguarded steps between two checks.
+constexpr std::size_t guardedStackShare(std::size_t reserved) {
+  return reserved / 4 * 3;
+}
+// Evaluation's share of a command stack of that size.
+constexpr std::size_t evalStackShare(std::size_t reserved) {
+  return evalStackBytes < guardedStackShare(reserved) ? evalStackBytes
+                                                      : guardedStackShare(reserved);
+}
 
 namespace detail {
 // The lowest address the current thread's recursive work may reach; null off the command thread.
 inline thread_local const char* stackFloor = nullptr;
+// The size of the current thread's command stack; 0 off the command thread.
+inline thread_local std::size_t stackReserved = 0;
 } // namespace detail
 
 // True when the command thread's evaluation has used up its share of the stack.
@@ -111,8 +144,14 @@ inline bool stackNearlyFull() {
   return floor && static_cast<const char*>(__builtin_frame_address(0)) < floor;
 }
 
-// Runs job to completion on a fresh thread with a commandStackBytes stack and waits for it.
-// Returns false only when the thread could not be created.
+// The size of the stack the current thread runs on when it is a command thread, or 0.
+inline std::size_t commandStackReserved() {
+  return detail::stackReserved;
+}
+
+// Runs job to completion on a fresh thread with a stack of stackBytes, or of less when the
+// address space is limited or the reservation fails, and waits for it. Returns false only when
+// the thread could not be created.
 [[nodiscard]] bool runOnLargeStack(const std::function<void()>& job,
                                    std::size_t stackBytes = commandStackBytes);
 

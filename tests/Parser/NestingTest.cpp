@@ -58,7 +58,7 @@ TEST(Nesting, HundredThousandLevelsParse) {
 }
 
 TEST(Nesting, OperatorChainsCountGuardChainsDoNot) {
-  const int n = maxParseNesting; // with the outermost expression, one level too many
+  const int n = maxParseNesting(); // with the outermost expression, one level too many
   EXPECT_EQ(onCommandThread(repeat("1+", n - 1) + "1"), "ok");
   EXPECT_EQ(onCommandThread(repeat("1+", n) + "1"), "(line 1, column " + std::to_string(2 * n) +
                                                         "):\nThe expression is nested too deeply.");
@@ -71,7 +71,7 @@ TEST(Nesting, OperatorChainsCountGuardChainsDoNot) {
 }
 
 TEST(Nesting, LimitOnBothSides) {
-  const int n = maxParseNesting; // with the outermost expression, one level too many
+  const int n = maxParseNesting(); // with the outermost expression, one level too many
   EXPECT_EQ(onCommandThread(repeat("(", n - 1) + "1" + repeat(")", n - 1)), "ok");
   EXPECT_EQ(onCommandThread(repeat("(", n) + "1" + repeat(")", n)),
             "(line 1, column " + std::to_string(n + 1) +

@@ -1,13 +1,67 @@
-// The machine's limits met through the executable: output that cannot be written.
+// The machine's limits met through the executable: a limited address space, and output that
+// cannot be written. The sanitizers reserve far more address space than any limit here allows,
+// so the limited runs are for the release build only.
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 
 #include "../FrontEnd/Process.h"
+#include "Velmora/Parser.h"
+#include "Velmora/Support.h"
 
 namespace velmora::test {
 namespace {
+
+// What `ulimit -v 1000000` allows.
+constexpr std::size_t oneGigabyte = std::size_t{1000000} * 1024;
+
+std::string repeat(const std::string& piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i)
+    out += piece;
+  return out;
+}
+
+std::string nested(std::size_t levels) {
+  return repeat("(", levels - 1) + "1" + repeat(")", levels - 1) + "\n";
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(Limits, StartsAndKeepsItsDepthGuaranteesUnderAGigabyte) {
+  if (sanitizedBuild)
+    GTEST_SKIP() << "the sanitizers cannot run under an address-space limit";
+  // The parse limit that the stack reserved under the limit holds: one level less parses, the
+  // limit itself is refused.
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t stack = oneGigabyte / stackPartOfAddressSpace / page * page;
+  const std::size_t levels = guardedStackShare(stack) / parseLevelBytes;
+  ASSERT_LT(levels, std::size_t{parseNestingCap});
+  ScratchDir dir;
+  // A plain recursion at the evaluator's count limit fits; one whose every level nests 200
+  // operators does not fit evaluation's share and is refused.
+  dir.write("Deep.vl", "total :: R -> R\ntotal(n) = 0 if n == 0 or n + total(n - 1)\n"
+                       "wide :: R -> R\nwide(n) = 0 if n == 0 or " +
+                           repeat("1 + (", 200) + "wide(n - 1)" + repeat(")", 200) + "\n");
+  const std::string input = nested(levels) + nested(levels + 1) + "total(99998)\nwide(99998)\n" +
+                            "s = range(1, 1000000, 1)\nfirst(rest(s))\n";
+  RunResult r = runVelmoraWith(dir.path(), {"-c", "Deep"}, input, ChildSetup{{}, {}, oneGigabyte});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string tooDeep = "Deep> (line 1, column " + std::to_string(levels + 1) +
+                              "):\nThe expression is nested too deeply.\n";
+  EXPECT_TRUE(contains(r.out, "Loading Deep\n\nDeep> 1\n" + tooDeep + "Deep> 4999850001\n"))
+      << r.out.substr(0, 2000);
+  EXPECT_TRUE(contains(r.out, "Deep> Error: {file: Deep line: 4 column: "));
+  EXPECT_TRUE(contains(r.out, "Evaluation steps limit exceeded.\n\nDeep> 1:2:3:"));
+  EXPECT_TRUE(r.out.ends_with("Deep> 2\nDeep> Error reading command to interpretate.\n"))
+      << r.out.substr(r.out.size() > 500 ? r.out.size() - 500 : 0);
+}
 
 TEST(Limits, FailedWriteEndsTheSessionWithOneMessageAndStatusOne) {
   ScratchDir dir;

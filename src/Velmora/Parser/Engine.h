@@ -148,6 +148,7 @@ struct Ctx {
   // only a parse that fails runs again with them, to report its error (runRule).
   bool track = true;
   int depth = 0;
+  const int nestingLimit = maxParseNesting(); // read once: it is fixed for the thread
   // Where the nesting limit was first exceeded: that failure ends the parse whatever the
   // alternatives around it would make of it.
   bool tooDeep = false;

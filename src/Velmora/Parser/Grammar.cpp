@@ -35,7 +35,7 @@ struct Nest {
   ~Nest() { --c.depth; }
   Nest(const Nest&) = delete;
   Nest& operator=(const Nest&) = delete;
-  bool tooDeep() const { return c.depth > maxParseNesting; }
+  bool tooDeep() const { return c.depth > c.nestingLimit; }
 };
 
 template <class T> Reply<T> nestedTooDeeply(Ctx& c, State s) {
@@ -451,7 +451,7 @@ Reply<Exp> operatorTable(Ctx& c, State s, State a) {
       break;
     }
     ++chain.operators;
-    if (++c.depth > maxParseNesting)
+    if (++c.depth > c.nestingLimit)
       return nestedTooDeeply<Exp>(c, q.st);
     while (!stack.empty() &&
            (stack.back().level < level || (stack.back().level == level && !kRightAssoc[level]))) {
