@@ -95,6 +95,11 @@ struct ProgramFile {
 [[nodiscard]] ParseResult<ProgramFile> parseProgram(const std::string& sourceName,
                                                     std::string_view text);
 
+// The largest program file that is read. A bigger one, and anything but a regular file (a device
+// such as /dev/zero never ends), counts as a file that cannot be read: its text, decoded at four
+// bytes a character, would take the memory the session needs.
+inline constexpr std::size_t maxProgramFileBytes = std::size_t{256} << 20;
+
 // The loader: reads searchPath + name + ".vl" for each pending name, breadth first, following
 // include lines; a name met a second time or a file that cannot be opened, read or decoded in
 // the locale's encoding fails the whole load. The front end calls it with one name and the

@@ -74,7 +74,14 @@ private:
         return;
       }
       auto& list = detail::dropList;
-      list.pending.push_back(std::move(p_));
+      try {
+        list.pending.push_back(std::move(p_));
+      } catch (...) {
+        // No memory to grow the list (while a command that ran out of memory unwinds): this one
+        // node is freed in place. The list keeps what it held and drains as before.
+        p_.reset();
+        return;
+      }
       if (!list.draining)
         detail::drain(list);
     }

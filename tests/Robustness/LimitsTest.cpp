@@ -3,9 +3,11 @@
 // so the limited runs are for the release build only.
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "../FrontEnd/Process.h"
 #include "Velmora/Parser.h"
@@ -61,6 +63,65 @@ TEST(Limits, StartsAndKeepsItsDepthGuaranteesUnderAGigabyte) {
   EXPECT_TRUE(contains(r.out, "Evaluation steps limit exceeded.\n\nDeep> 1:2:3:"));
   EXPECT_TRUE(r.out.ends_with("Deep> 2\nDeep> Error reading command to interpretate.\n"))
       << r.out.substr(r.out.size() > 500 ? r.out.size() - 500 : 0);
+}
+
+TEST(Limits, OutOfMemoryEndsTheCommandNotTheSession) {
+  if (sanitizedBuild)
+    GTEST_SKIP() << "the sanitizers cannot run under an address-space limit";
+  ScratchDir dir;
+  dir.write("Keep.vl", "double :: R -> R\ndouble(x) = 2 * x\n");
+  // Each of these needs more than the limit: a ten-million-element sequence assigned over an
+  // earlier binding, the same as a figure of its text, and in a tuple being built. Run twice
+  // over, so that memory a failed command kept would make the later ones, and the
+  // million-element sequence after them, fail too.
+  const std::string hungry = "x = range(1, 9999999, 1)\ntoFig(range(1, 9999999, 1))\n"
+                             "(x, range(1, 9999999, 1))\n";
+  const std::string tail = "x\ndouble(x)\ns = range(1, 1000000, 1)\nfirst(rest(s))\n";
+  RunResult r = runVelmoraWith(dir.path(), {"-c", "Keep"}, "x = 5\n" + hungry + hungry + tail,
+                               ChildSetup{{}, {}, oneGigabyte});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(contains(r.out, "Keep> 5\nKeep> " + repeat("Error: Out of memory.\n\nKeep> ", 6) +
+                                  "5\nKeep> 10\nKeep> 1:2:3:"))
+      << r.out.substr(0, 3000);
+  EXPECT_TRUE(contains(r.out, "Keep> 2\nKeep> Error reading"));
+  // In web mode the error is framed like any output.
+  r = runVelmoraWith(dir.path(), {"-w", "-c", "Keep"}, "x = 5\nx = range(1, 9999999, 1)\nx\n",
+                     ChildSetup{{}, {}, oneGigabyte});
+  EXPECT_TRUE(contains(r.out, "IN:Keep>\nOUT5\n\nIN:Keep>\nOUTError: Out of memory.\n\n"
+                              "IN:Keep>\nOUT5\n\n"))
+      << r.out;
+}
+
+TEST(Limits, ProgramFilesBeyondTheSizeLimitOrNotRegularCannotBeRead) {
+  ScratchDir dir;
+  // Sparse files: they take no disk space, and reading one costs only its pages of zeros.
+  auto sized = [&](const std::string& name, std::size_t bytes) {
+    dir.write(name + ".vl", "");
+    std::filesystem::resize_file(dir.path() / (name + ".vl"), bytes);
+  };
+  sized("Over", maxProgramFileBytes + 1);
+  std::filesystem::create_symlink("/dev/zero", dir.path() / "Zero.vl");
+  std::filesystem::create_directory(dir.path() / "Dir.vl");
+  // Under a limit far below what reading /dev/zero to the size limit would take: the link is
+  // refused before anything is read.
+  ChildSetup setup{{}, {}, sanitizedBuild ? 0 : std::size_t{200} << 20};
+  RunResult r = runVelmoraWith(dir.path(), {}, "!load Over\n!load Zero\n!load Dir\n1+1\n", setup);
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* name : {"Over", "Zero", "Dir"})
+    EXPECT_TRUE(
+        contains(r.out, std::string("No File> Error in line 1, column 1\n Could not open file ") +
+                            name + ".\n"))
+        << name << "\n"
+        << r.out;
+  EXPECT_TRUE(contains(r.out, "No File> 2\n"));
+  if (sanitizedBuild)
+    return; // the file at the limit is decoded into a gigabyte of text
+  // A file of exactly the limit is read: its zeros then fail to parse.
+  sized("At", maxProgramFileBytes);
+  r = runVelmoraWith(dir.path(), {"-c", "At"}, "", ChildSetup{});
+  EXPECT_FALSE(contains(r.out, "Could not open file At.")) << r.out.substr(0, 2000);
+  EXPECT_TRUE(contains(r.out, "Error in line 1, column 1\n")) << r.out.substr(0, 2000);
 }
 
 TEST(Limits, FailedWriteEndsTheSessionWithOneMessageAndStatusOne) {

@@ -1,6 +1,8 @@
 // The interactive loop and the web-mode loop. Both run one cycle per command: carry it out,
 // write its output, write a prompt, read and parse the next line. Only the framing differs.
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,21 +57,87 @@ void keepUntilExit(Ctx&& ctx) {
   kept->push_back(std::move(ctx));
 }
 
+void writeOutput(LineEditor& editor, Framing f, const std::string& out) {
+  if (f.web) {
+    writeWeb(editor, out);
+  } else {
+    editor.write(out);
+    editor.write("\n");
+  }
+}
+
+// The outcome of a command that ran out of memory, in the form of the other errors. Translated
+// before the first command, while memory is sure to be there.
+const std::string& outOfMemory() {
+  static const std::string text = "Error: " + translate("Out of memory.") + "\n";
+  return text;
+}
+
+// Out of memory is the one failure that arrives as an exception: std::bad_alloc from an
+// allocation, std::length_error from a text or vector asked to grow past its maximum size.
+// Either abandons the step at hand, whose unwinding frees everything it had built; the fallback
+// then gives the step's outcome.
+template <class Step, class Fallback> auto orOutOfMemory(Step step, Fallback fallback) {
+  try {
+    return step();
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  return fallback();
+}
+
+// Carries out one command and writes its output; false after the exit command. A command that
+// runs out of memory shows the error instead and leaves the context as it was, so a failed
+// assignment keeps the earlier binding.
+bool carryOut(const Interp& command, Ctx& ctx, LineEditor& editor, Framing f) {
+  return orOutOfMemory(
+      [&] {
+        auto result = evalInterp(command, ctx);
+        if (!result) {
+          static const std::string bye = translate("Bye!!");
+          editor.write(bye + "\n");
+          return false;
+        }
+        writeOutput(editor, f, result->first);
+        ctx = std::move(result->second);
+        return true;
+      },
+      [&] {
+        writeOutput(editor, f, outOfMemory());
+        return true;
+      });
+}
+
+// The command of a line that was read: None for an empty line, and for one that does not parse
+// or is too large to parse, whose error is written as a parse error is.
+Interp commandOf(const std::string& line, LineEditor& editor, Framing f) {
+  auto none = [&](const std::string& error) {
+    // The empty output of the None that follows ends the error text's last line.
+    if (f.web)
+      writeWeb(editor, error);
+    else
+      editor.write(error);
+    return Interp{interp::None{}};
+  };
+  if (line.empty())
+    return Interp{interp::None{}};
+  return orOutOfMemory(
+      [&] {
+        auto parsed = parseInterp(line);
+        if (auto* e = std::get_if<ParseError>(&parsed))
+          return none(showParseError(*e));
+        return std::move(std::get<Interp>(parsed));
+      },
+      [&] { return none(outOfMemory()); });
+}
+
 void run(Interp command, Ctx ctx, LineEditor& editor, Framing f) {
+  (void)outOfMemory();
   for (;;) {
-    auto result = evalInterp(command, ctx);
-    if (!result) {
-      static const std::string bye = translate("Bye!!");
-      editor.write(bye + "\n");
+    if (!carryOut(command, ctx, editor, f)) {
       keepUntilExit(std::move(ctx));
       return;
     }
-    ctx = std::move(result->second);
-    if (f.web)
-      writeWeb(editor, result->first);
-    else
-      editor.write(result->first + "\n");
-
     // Output that cannot be written is lost: no further command is read.
     if (!flushOut()) {
       keepUntilExit(std::move(ctx));
@@ -85,19 +153,7 @@ void run(Interp command, Ctx ctx, LineEditor& editor, Framing f) {
       keepUntilExit(std::move(ctx));
       return;
     }
-    command = Interp{interp::None{}};
-    if (line->empty())
-      continue;
-    auto parsed = parseInterp(*line);
-    if (auto* e = std::get_if<ParseError>(&parsed)) {
-      // The empty output of the None that follows ends the error text's last line.
-      if (f.web)
-        writeWeb(editor, showParseError(*e));
-      else
-        editor.write(showParseError(*e));
-      continue;
-    }
-    command = std::move(std::get<Interp>(parsed));
+    command = commandOf(*line, editor, f);
   }
 }
 

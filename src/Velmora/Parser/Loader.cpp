@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <deque>
@@ -21,8 +23,8 @@ namespace velmora {
 
 namespace {
 
-// The whole file, or nothing when it cannot be opened or read (a directory opens but fails on
-// its first read).
+// The whole file, or nothing when it cannot be opened or read, is not a regular file (a
+// directory, a device) or holds more than maxProgramFileBytes.
 std::optional<std::string> readWholeFile(const std::string& path) {
   int fd;
   do
@@ -30,13 +32,21 @@ std::optional<std::string> readWholeFile(const std::string& path) {
   while (fd < 0 && errno == EINTR);
   if (fd < 0)
     return std::nullopt;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uintmax_t>(st.st_size) > maxProgramFileBytes) {
+    ::close(fd);
+    return std::nullopt;
+  }
   std::string out;
+  out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[1 << 16];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR)
       continue;
-    if (n < 0) {
+    // A file that grows while it is read is held to the limit too.
+    if (n < 0 || out.size() + static_cast<std::size_t>(n) > maxProgramFileBytes) {
       ::close(fd);
       return std::nullopt;
     }
