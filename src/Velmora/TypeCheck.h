@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -173,6 +174,8 @@ struct UserFun {
   ExpG body;
 };
 
+class Code; // Compile.h
+
 struct Env {
   int envC = 0;    // nesting depth of the applications in progress
   Assoc<Val> envV; // at the prompt: ascending names, one entry each
@@ -180,6 +183,8 @@ struct Env {
   const std::vector<StdFun>* envF = nullptr; // always stdF()
   const std::vector<StdOp>* envO = nullptr;  // always stdOp()
   Table<UserFun> funs;                       // program order
+  // The compiled form of funs (Compile.h), once the load path has compiled it; null before.
+  std::shared_ptr<const Code> code;
 };
 
 struct FileInfo {

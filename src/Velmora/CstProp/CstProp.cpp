@@ -235,6 +235,7 @@ std::pair<Ctx, Errors> cstProp(const Ctx& ctx) {
     rows.emplace_back(name, UserFun{fun.params, folder.expG(fun.body)});
   Ctx out = ctx;
   out.ctxE.funs = Table<UserFun>(std::move(rows));
+  out.ctxE.code = nullptr; // compiled from the folded bodies by the next stage
   return {std::move(out), std::move(errors)};
 }
 

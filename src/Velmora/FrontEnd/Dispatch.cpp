@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Velmora/Compile.h"
 #include "Velmora/CstProp.h"
 #include "Velmora/Eval.h"
 #include "Velmora/FrontEnd.h"
@@ -52,6 +53,7 @@ std::pair<std::string, Ctx> load(const std::string& name, const Ctx& ctx) {
   checked = Ctx{}; // the bodies as checked, where folding did not keep them
   if (!foldErrors.empty())
     return {out + showErrors(foldErrors), emptyCtx(ctx)};
+  folded.ctxE.code = compileProgram(folded.ctxE);
 
   if (wrn(folded) || wrnA(folded))
     out += showWrns(runWarning(folded));

@@ -1,0 +1,377 @@
+// Compiling checked trees into the executable form, the compiled programs, and the entry points
+// that evaluate against an environment.
+
+#include <mutex>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+
+#include "Velmora/Compile/Nodes.h"
+#include "Velmora/ReservedNames.h"
+
+namespace velmora {
+
+Code::Code(const Env& env) : funs(env.funs), envF(env.envF), envO(env.envO), unit(env, this) {
+  const auto& rows = funs.rows();
+  fns.reserve(rows.size());
+  for (const auto& [name, fun] : rows) {
+    compiled::CFun f{&fun, &unit, {}, nullptr};
+    f.params.reserve(fun.params.size());
+    for (const std::string& p : fun.params)
+      f.params.push_back(compiled::intern(p));
+    fns.push_back(std::move(f));
+  }
+}
+
+std::shared_ptr<const Code> compileProgram(const Env& env) {
+  auto code = std::make_shared<const Code>(env);
+  for (const compiled::CFun& f : code->fns)
+    (void)compiled::compileBody(f);
+  return code;
+}
+
+namespace compiled {
+namespace {
+
+template <class... F> struct Overloaded : F... { using F::operator()...; };
+template <class... F> Overloaded(F...) -> Overloaded<F...>;
+
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// The slot of a name among a function's own parameters: the first one of that name.
+const std::size_t* slotOf(const std::vector<Sym>* own, Sym s, std::size_t& at) {
+  if (!own)
+    return nullptr;
+  for (std::size_t i = 0; i < own->size(); ++i)
+    if ((*own)[i] == s) {
+      at = i;
+      return &at;
+    }
+  return nullptr;
+}
+
+// The kind of the operators the arithmetic runs without calling the built-in.
+bool arithOf(const StdOp& op, Arith& out) {
+  if (op.impl == &builtins::addV)
+    out = Arith::Add;
+  else if (op.impl == &builtins::subV)
+    out = Arith::Sub;
+  else if (op.impl == &builtins::mulV)
+    out = Arith::Mul;
+  else if (op.impl == &builtins::divV)
+    out = Arith::Div;
+  else
+    return false;
+  return true;
+}
+
+template <class T> T* start(Unit& unit, Kind kind, const Ann& ann) {
+  T* n = unit.make<T>();
+  n->kind = kind;
+  n->ann = &ann;
+  return n;
+}
+
+// The node with its set check decided and its entry points set.
+const Node* finish(Unit& unit, Node* n) {
+  if (std::holds_alternative<TyZ>(n->ann->typ.v)) {
+    n->test = Test::Integer;
+  } else if (const TyComp* c = std::get_if<TyComp>(&n->ann->typ.v)) {
+    CompCheck* check = unit.make<CompCheck>();
+    check->type = c;
+    check->unit = &unit;
+    n->test = Test::Comp;
+    n->comp = check;
+  }
+  wire(*n);
+  return n;
+}
+
+class Compiler {
+public:
+  Compiler(Unit& unit, const std::vector<Sym>* own) : unit_(unit), own_(own) {}
+
+  const Node* exp(const Exp& e) {
+    return std::visit([&](const auto& n) { return node(n); }, e->v);
+  }
+
+  const CNode* cond(const Cond& c) {
+    return std::visit(
+        Overloaded{
+            [&](const Rel& r) -> const CNode* {
+              RelN* n = unit_.make<RelN>();
+              n->left = exp(r.left);
+              n->right = exp(r.right);
+              const bool known = relOf(r.rel, n->rel);
+              wireRel(*n, known);
+              return n;
+            },
+            [&](const Pred& p) -> const CNode* {
+              PredN* n = unit_.make<PredN>();
+              n->arg = p.name == stdFunctionNameIsEmpty() ? exp(p.arg) : nullptr;
+              wirePred(*n);
+              return n;
+            },
+            [&](const And& a) -> const CNode* {
+              AndN* n = unit_.make<AndN>();
+              n->members.reserve(a.members.size());
+              for (const Cond& m : a.members)
+                n->members.push_back(cond(m));
+              wireAnd(*n);
+              return n;
+            },
+        },
+        c->v);
+  }
+
+  // A chain of alternatives is walked, not recursed: it can be as long as a program.
+  const GNode* expG(const ExpG& g) {
+    GNode* out = unit_.make<GNode>();
+    for (const ExpGNode* at = g.get();;) {
+      if (const Else* e = std::get_if<Else>(&at->v)) {
+        out->last = exp(e->value);
+        return out;
+      }
+      const ExpSi& alt = std::get<ExpSi>(at->v);
+      const CNode* guard = cond(alt.guard);
+      out->alts.push_back(GNode::Alt{guard, exp(alt.value)});
+      at = alt.rest.get();
+    }
+  }
+
+private:
+  static bool relOf(const std::string& text, RelOp& out) {
+    if (text == "/=")
+      out = RelOp::Ne;
+    else if (text == "==")
+      out = RelOp::Eq;
+    else if (text == ">")
+      out = RelOp::Gt;
+    else if (text == "<")
+      out = RelOp::Lt;
+    else if (text == "<=")
+      out = RelOp::Le;
+    else if (text == ">=")
+      out = RelOp::Ge;
+    else
+      return false;
+    return true;
+  }
+
+  const Node* node(const Lit& l) {
+    LitN* n = start<LitN>(unit_, Kind::Lit, l.ann);
+    n->value = evalVal(l.value);
+    return finish(unit_, n);
+  }
+
+  const Node* node(const Var& x) {
+    const Sym s = intern(x.name);
+    std::size_t at = 0;
+    if (slotOf(own_, s, at)) {
+      SlotN* n = start<SlotN>(unit_, Kind::Slot, x.ann);
+      n->index = at;
+      return finish(unit_, n);
+    }
+    FreeN* n = start<FreeN>(unit_, Kind::Free, x.ann);
+    n->sym = s;
+    n->name = &x.name;
+    n->skipOwn = own_ != nullptr;
+    return finish(unit_, n);
+  }
+
+  const Node* node(const OpInf& o) {
+    const StdOp* op = lookupOperator(unit_.tables, o.op);
+    if (!op) // silent, and neither operand is evaluated
+      return finish(unit_, start<Node>(unit_, Kind::Missing, o.ann));
+    Arith a = Arith::Add;
+    OpN* n = start<OpN>(unit_, arithOf(*op, a) ? Kind::Arith : Kind::Op, o.ann);
+    n->left = exp(o.left);
+    n->right = exp(o.right);
+    n->op = op;
+    n->arith = a;
+    n->divText = o.op == "/";
+    return finish(unit_, n);
+  }
+
+  const Node* node(const OpPre& o) {
+    const StdFun* fn = lookupBuiltin(unit_.tables, o.op);
+    if (!fn)
+      return finish(unit_, start<Node>(unit_, Kind::Missing, o.ann));
+    PreN* n = start<PreN>(unit_, Kind::Pre, o.ann);
+    n->fn = fn;
+    n->operand = exp(o.operand);
+    return finish(unit_, n);
+  }
+
+  // A built-in of the name wins over a user function of the same name.
+  const Node* node(const Ap& ap) {
+    const StdFun* builtin = lookupBuiltin(unit_.tables, ap.fn);
+    const CFun* user = builtin ? nullptr : userFunction(*unit_.code, ap.fn);
+    const Kind kind = builtin ? Kind::ApBuiltin : (user ? Kind::ApUser : Kind::ApMissing);
+    ApN* n = start<ApN>(unit_, kind, ap.ann);
+    n->builtin = builtin;
+    n->user = user;
+    n->name = &ap.fn;
+    n->firstOrRest =
+        builtin && (ap.fn == stdFunctionNameFirst() || ap.fn == stdFunctionNameRest());
+    n->arg = kind == Kind::ApMissing ? nullptr : exp(ap.arg); // the argument is not evaluated
+    return finish(unit_, n);
+  }
+
+  const Node* node(const EProd& p) {
+    ProdN* n = start<ProdN>(unit_, Kind::Prod, p.ann);
+    n->components.reserve(p.components.size());
+    for (const Exp& c : p.components)
+      n->components.push_back(exp(c));
+    return finish(unit_, n);
+  }
+
+  Unit& unit_;
+  const std::vector<Sym>* own_;
+};
+
+} // namespace
+
+Sym intern(std::string_view name) {
+  // Never freed: symbols outlive every program that uses them.
+  static auto* names = new std::unordered_set<std::string, NameHash, std::equal_to<>>();
+  static auto* guard = new std::mutex();
+  std::lock_guard<std::mutex> lock(*guard);
+  auto it = names->find(name);
+  if (it == names->end())
+    it = names->emplace(name).first;
+  return &*it;
+}
+
+const Node* compileExp(Unit& unit, const Exp& e, const std::vector<Sym>* own) {
+  return Compiler(unit, own).exp(e);
+}
+
+const CNode* compileCond(Unit& unit, const Cond& c, const std::vector<Sym>* own) {
+  return Compiler(unit, own).cond(c);
+}
+
+const GNode* compileG(Unit& unit, const ExpG& g, const std::vector<Sym>* own) {
+  return Compiler(unit, own).expG(g);
+}
+
+const GNode* compileBody(const CFun& f) {
+  if (!f.body)
+    f.body = compileG(*f.unit, f.source->body, &f.params);
+  return f.body;
+}
+
+void prepare(const CompCheck& check) {
+  if (check.ready)
+    return;
+  std::vector<CompCheck::Pair> pairs;
+  if (const auto& conds = check.type->conditions) {
+    pairs.reserve(conds->size());
+    for (const auto& pair : *conds) {
+      const std::vector<Sym> own{intern(pair.first)};
+      pairs.push_back(CompCheck::Pair{own[0], compileCond(*check.unit, pair.second, &own), &pair});
+    }
+  }
+  check.pairs = std::move(pairs);
+  check.ready = true;
+}
+
+const CFun* userFunction(const Code& code, std::string_view name) {
+  const std::size_t at = code.funs.position(name);
+  return at < code.fns.size() ? &code.fns[at] : nullptr;
+}
+
+std::shared_ptr<const Code> codeFor(const Env& env) {
+  if (env.code && env.code->fits(env))
+    return env.code;
+  // One environment without code of its own is remembered, with the bodies compiled so far:
+  // folding evaluates node after node against the same one. Never freed, like the symbols.
+  static auto* last = new std::shared_ptr<const Code>();
+  if (!*last || !(*last)->fits(env))
+    *last = std::make_shared<const Code>(env);
+  return *last;
+}
+
+namespace {
+
+EvalM<Val> outcome(bool ok, Val& out, Run& run) {
+  if (ok)
+    return EvalM<Val>(std::move(out));
+  return std::move(run.failure);
+}
+
+} // namespace
+
+EvalM<Val> runExp(const Exp& e, const Env& env) {
+  const std::shared_ptr<const Code> code = codeFor(env);
+  std::unique_ptr<Code::Last> last = std::move(code->last);
+  if (!last || last->source.get() != e.get()) {
+    last = std::make_unique<Code::Last>();
+    last->source = e;
+    last->unit = std::make_unique<Unit>(env, code.get());
+    last->root = compileExp(*last->unit, e, nullptr);
+  }
+  Run run{&env.envV, {}, {}};
+  Val out;
+  const bool ok = last->root->val(*last->root, nullptr, env.envC, run, out);
+  code->last = std::move(last);
+  return outcome(ok, out, run);
+}
+
+EvalM<Val> runExpG(const ExpG& g, const Env& env) {
+  const std::shared_ptr<const Code> code = codeFor(env);
+  Unit unit(env, code.get());
+  const GNode* body = compileG(unit, g, nullptr);
+  Run run{&env.envV, {}, {}};
+  Val out;
+  const bool ok = bodyVal(*body, nullptr, env.envC, run, out);
+  return outcome(ok, out, run);
+}
+
+EvalM<bool> runCond(const Cond& c, const Env& env) {
+  const std::shared_ptr<const Code> code = codeFor(env);
+  Unit unit(env, code.get());
+  const CNode* cond = compileCond(unit, c, nullptr);
+  Run run{&env.envV, {}, {}};
+  const int t = cond->test(*cond, nullptr, env.envC, run);
+  if (t < 0)
+    return std::move(run.failure);
+  return t == 1;
+}
+
+EvalM<CondPairs> runCheckConds(const Val& v, const CondPairs& pairs, const Env& env) {
+  const std::shared_ptr<const Code> code = codeFor(env);
+  Unit unit(env, code.get());
+  Run run{&env.envV, {}, {}};
+  CondPairs out;
+  for (const auto& pair : pairs) {
+    const std::vector<Sym> own{intern(pair.first)};
+    const CNode* cond = compileCond(unit, pair.second, &own);
+    const Frame only{own.data(), 1, &v, &sealedFrame};
+    const int t = cond->test(*cond, &only, env.envC, run);
+    if (t < 0)
+      return std::move(run.failure);
+    if (t == 0)
+      out.push_back(pair);
+  }
+  return out;
+}
+
+EvalM<Val> runDynCheck(const Val& v, const Ann& ann, const Env& env) {
+  const std::shared_ptr<const Code> code = codeFor(env);
+  Unit unit(env, code.get());
+  LitN* n = unit.make<LitN>();
+  n->kind = Kind::Lit;
+  n->ann = &ann;
+  (void)finish(unit, n);
+  Run run{&env.envV, {}, {}};
+  if (!checkValue(*n, v, env.envC, run))
+    return std::move(run.failure);
+  return v;
+}
+
+} // namespace compiled
+} // namespace velmora

@@ -1,0 +1,237 @@
+// The executable form: nodes specialised by kind, each with the two entry points the evaluation
+// calls, and the frames, symbols and per-evaluation state they run against.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Velmora/Compile.h"
+#include "Velmora/Eval.h"
+
+namespace velmora::compiled {
+
+// A name interned once: two names are the same exactly when their symbols are the same pointer.
+using Sym = const std::string*;
+Sym intern(std::string_view name);
+
+// The bindings of one application in progress: its function's parameters, in parameter order,
+// in front of its caller's frame. The values stay where they lie: in the caller's frame, in a
+// literal, or in the frame of the application.
+struct Frame {
+  const Sym* names;
+  std::size_t count;
+  const Val* values;
+  const Frame* next;
+};
+
+// The frame behind the single binding of a set's condition: no caller's bindings and no prompt
+// variables are visible past it.
+extern const Frame sealedFrame;
+
+// What one evaluation carries besides its frames and depth: the prompt's variables, the one
+// error once it is reported, and a value that is not a number where a number was asked for.
+struct Run {
+  const Assoc<Val>* prompt; // null: none
+  Failure failure;
+  Val stash;
+};
+
+// A number and how its evaluation ended, returned in registers.
+enum : int { done = 0, failed = 1, notNumber = 2 }; // notNumber: the value is in Run::stash
+struct NumR {
+  double v;
+  int status;
+};
+
+struct Node;
+struct CNode;
+using NumFn = NumR (*)(const Node&, const Frame*, int, Run&);
+using ValFn = bool (*)(const Node&, const Frame*, int, Run&, Val&);
+using TestFn = int (*)(const CNode&, const Frame*, int, Run&); // 1 true, 0 false, -1 failed
+
+// Everything a unit of compiled code owns is kept in one list and freed in a loop, never by a
+// recursion along the nesting of the expressions.
+struct Owned {
+  virtual ~Owned() = default;
+};
+
+class Unit;
+
+enum class Kind : std::uint8_t {
+  Lit,
+  Slot,
+  Free,
+  Arith,
+  Op,
+  Missing, // an operator or function name neither table holds
+  Pre,
+  ApUser,
+  ApBuiltin,
+  ApMissing,
+  Prod,
+};
+enum class Test : std::uint8_t { None, Integer, Comp };
+
+// The conditions of a comprehension set, compiled on their first use: a condition may apply a
+// function whose values belong to the set itself.
+struct CompCheck : Owned {
+  const TyComp* type;
+  Unit* unit;
+  struct Pair {
+    Sym var;
+    const CNode* cond;
+    const std::pair<std::string, Cond>* source;
+  };
+  mutable std::vector<Pair> pairs;
+  mutable bool ready = false;
+};
+
+struct Node : Owned {
+  NumFn num = nullptr;
+  ValFn val = nullptr;
+  Kind kind;
+  Test test = Test::None;
+  const Ann* ann = nullptr;
+  const CompCheck* comp = nullptr;
+};
+
+struct LitN : Node {
+  Val value; // normalised
+};
+struct SlotN : Node {
+  std::size_t index;
+};
+struct FreeN : Node {
+  Sym sym;
+  const std::string* name;
+  bool skipOwn; // a function body: its own frame holds only its parameters
+};
+enum class Arith : std::uint8_t { Add, Sub, Mul, Div };
+struct OpN : Node {
+  const Node* left;
+  const Node* right;
+  const StdOp* op;
+  Arith arith;
+  bool divText; // the text "/", which refuses a zero divisor
+};
+struct PreN : Node {
+  const StdFun* fn;
+  const Node* operand;
+};
+struct CFun;
+struct ApN : Node {
+  const Node* arg;
+  const StdFun* builtin;
+  const CFun* user;
+  const std::string* name;
+  bool firstOrRest;
+};
+struct ProdN : Node {
+  std::vector<const Node*> components;
+};
+
+enum class RelOp : std::uint8_t { Ne, Eq, Lt, Gt, Le, Ge };
+struct CNode : Owned {
+  TestFn test = nullptr;
+};
+struct RelN : CNode {
+  const Node* left;
+  const Node* right;
+  RelOp rel;
+};
+struct PredN : CNode {
+  const Node* arg; // null: a predicate other than "isEmpty", false without evaluating
+};
+struct AndN : CNode {
+  std::vector<const CNode*> members;
+};
+
+struct GNode : Owned {
+  struct Alt {
+    const CNode* guard;
+    const Node* value;
+  };
+  std::vector<Alt> alts;
+  const Node* last;
+};
+
+// A user function: its parameters as symbols and its body, compiled when first applied unless
+// the whole program was compiled at once.
+struct CFun {
+  const UserFun* source;
+  Unit* unit;
+  std::vector<Sym> params;
+  mutable const GNode* body = nullptr;
+};
+
+// The tables a unit compiles against, and the list that owns its nodes.
+class Unit {
+public:
+  Unit(const Env& env, const Code* code) : code(code) {
+    tables.envF = env.envF;
+    tables.envO = env.envO;
+  }
+  template <class T> T* make() {
+    auto p = std::make_unique<T>();
+    T* raw = p.get();
+    owned_.push_back(std::move(p));
+    return raw;
+  }
+  Env tables;       // the built-in tables alone
+  const Code* code; // the user functions
+
+private:
+  std::vector<std::unique_ptr<Owned>> owned_;
+};
+
+// Compiling (Compile.cpp).
+const Node* compileExp(Unit& unit, const Exp& e, const std::vector<Sym>* own);
+const GNode* compileBody(const CFun& f);
+const GNode* compileG(Unit& unit, const ExpG& g, const std::vector<Sym>* own);
+const CNode* compileCond(Unit& unit, const Cond& c, const std::vector<Sym>* own);
+void prepare(const CompCheck& check);
+const CFun* userFunction(const Code& code, std::string_view name);
+
+// Running (Run.cpp).
+void wire(Node& n);
+void wireRel(RelN& c, bool known); // known: one of the six relation texts
+void wirePred(PredN& c);
+void wireAnd(AndN& c);
+NumR bodyNum(const GNode& g, const Frame* f, int depth, Run& run);
+bool bodyVal(const GNode& g, const Frame* f, int depth, Run& run, Val& out);
+bool checkValue(const Node& n, const Val& v, int depth, Run& run);
+// The pairs whose condition is false for v; false when a condition failed.
+bool falseConds(const CompCheck& check, const Val& v, int depth, Run& run, CondPairs& out);
+
+} // namespace velmora::compiled
+
+namespace velmora {
+
+// The compiled functions of one function table, against one pair of built-in tables.
+class Code {
+public:
+  explicit Code(const Env& env);
+  bool fits(const Env& env) const {
+    return funs.serial() == env.funs.serial() && envF == env.envF && envO == env.envO;
+  }
+  Table<UserFun> funs; // keeps the bodies, whose annotations the nodes point to, alive
+  const std::vector<StdFun>* envF;
+  const std::vector<StdOp>* envO;
+  mutable compiled::Unit unit;
+  std::vector<compiled::CFun> fns; // one per row of funs
+  // The expression evaluated last against this code, kept compiled: a caller that evaluates the
+  // same expression again runs it without compiling or allocating.
+  struct Last {
+    Exp source;
+    std::unique_ptr<compiled::Unit> unit;
+    const compiled::Node* root;
+  };
+  mutable std::unique_ptr<Last> last;
+};
+
+} // namespace velmora

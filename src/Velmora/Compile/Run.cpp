@@ -1,0 +1,762 @@
+// Running the executable form: one function per kind of node and per way its value is asked for,
+// as a number or as a value. Each keeps to what its own kind needs, so that the frames of a deep
+// recursion, which pass through a few of them per nested application, stay small.
+
+#include <utility>
+#include <variant>
+
+#include "Velmora/Compile/Nodes.h"
+
+namespace velmora::compiled {
+
+const Frame sealedFrame{nullptr, 0, nullptr, nullptr};
+
+namespace {
+
+template <class... F> struct Overloaded : F... { using F::operator()...; };
+template <class... F> Overloaded(F...) -> Overloaded<F...>;
+
+inline NumR number(double x) {
+  return NumR{x, done};
+}
+inline NumR failure() {
+  return NumR{0.0, failed};
+}
+
+template <class E, class... A> [[gnu::noinline, gnu::cold]] void fail(Run& run, A&&... args) {
+  run.failure = report<E>(std::forward<A>(args)...);
+}
+
+// A built-in's failure becomes the error of the node that applied it; a projection outside its
+// tuple is reported at the index.
+[[gnu::noinline, gnu::cold]] void builtinFailure(Run& run, const BuiltinFailure& f,
+                                                 const SourcePos& at, const SourcePos& indexAt) {
+  run.failure = std::visit(
+      Overloaded{
+          [&](const failure::NegativeExponent&) { return report<err::NegExp>(at); },
+          [&](const failure::EndlessSequence&) { return report<err::EndlessSec>(at); },
+          [&](const failure::TupleLength& t) {
+            return report<err::ProdLength>(at, static_cast<int>(t.expected),
+                                           static_cast<int>(t.found));
+          },
+          [&](const failure::IndexOutOfRange&) { return report<err::OutOfRange>(indexAt); },
+      },
+      f);
+}
+
+// A value asked for as a number: a value of another kind waits in the run's stash.
+[[gnu::noinline]] NumR stashed(const Val& v, Run& run) {
+  run.stash = v;
+  return NumR{0.0, notNumber};
+}
+inline NumR asNumber(const Val& v, Run& run) {
+  if (const VR* r = std::get_if<VR>(&v.v))
+    return number(r->number);
+  return stashed(v, run);
+}
+// The outcome of a number as a value.
+inline bool fromNumber(NumR r, Run& run, Val& out) {
+  if (r.status == done) {
+    out = Val{VR{r.v}};
+    return true;
+  }
+  if (r.status == notNumber) {
+    out = std::move(run.stash);
+    return true;
+  }
+  return false;
+}
+
+// ---- Run-time set checks ----
+
+[[gnu::noinline, gnu::cold]] void notInteger(Run& run, const SourcePos& pos) {
+  run.failure = report<err::Expected>(pos, std::vector<Ty>{Ty{TyZ{}}}, Ty{TyR{}});
+}
+
+[[gnu::noinline]] bool checkComp(const Node& n, const Val& v, int depth, Run& run) {
+  CondPairs falsePairs;
+  if (!falseConds(*n.comp, v, depth, run, falsePairs))
+    return false;
+  if (falsePairs.empty())
+    return true;
+  run.failure = report<err::NoCond>(n.ann->pos, v, n.comp->type->name,
+                                    makeRc<CondPairs>(std::move(falsePairs)));
+  return false;
+}
+
+[[gnu::noinline]] NumR checkNumberSlow(const Node& n, double x, int depth, Run& run) {
+  if (n.test == Test::Integer) {
+    // Unfloored: a whole number whose hundredfold is inexact (1e21) is still an integer.
+    if (x == roundHalfEven(x))
+      return number(x);
+    notInteger(run, n.ann->pos);
+    return failure();
+  }
+  const Val v{VR{x}};
+  return checkComp(n, v, depth, run) ? number(x) : failure();
+}
+inline NumR checkNumber(const Node& n, double x, int depth, Run& run) {
+  if (n.test == Test::None) [[likely]]
+    return number(x);
+  return checkNumberSlow(n, x, depth, run);
+}
+
+// The check of a node whose value came back as a number or in the stash.
+[[gnu::noinline]] NumR checkOutcomeSlow(const Node& n, NumR r, int depth, Run& run) {
+  if (r.status == done)
+    return checkNumberSlow(n, r.v, depth, run);
+  Val v = std::move(run.stash); // the check may stash values of its own
+  if (!checkValue(n, v, depth, run))
+    return failure();
+  run.stash = std::move(v);
+  return r;
+}
+inline NumR checkOutcome(const Node& n, NumR r, int depth, Run& run) {
+  if (n.test == Test::None || r.status == failed) [[likely]]
+    return r;
+  return checkOutcomeSlow(n, r, depth, run);
+}
+
+// The value of a variable or literal where it lies, when its node checks nothing.
+inline const Val* inPlace(const Node& n, const Frame* f) {
+  if (n.test != Test::None)
+    return nullptr;
+  if (n.kind == Kind::Slot)
+    return &f->values[static_cast<const SlotN&>(n).index];
+  if (n.kind == Kind::Lit)
+    return &static_cast<const LitN&>(n).value;
+  return nullptr;
+}
+
+// The value of n into out, asked for in the way its type makes quickest.
+inline bool valueOf(const Node& n, const Frame* f, int depth, Run& run, Val& out) {
+  return n.val(n, f, depth, run, out);
+}
+
+NumR numViaVal(const Node& n, const Frame* f, int depth, Run& run) {
+  Val v;
+  if (!n.val(n, f, depth, run, v))
+    return failure();
+  if (const VR* r = std::get_if<VR>(&v.v))
+    return number(r->number);
+  run.stash = std::move(v);
+  return NumR{0.0, notNumber};
+}
+
+bool valViaNum(const Node& n, const Frame* f, int depth, Run& run, Val& out) {
+  return fromNumber(n.num(n, f, depth, run), run, out);
+}
+
+// ---- Literals and variables ----
+
+NumR litNum(const Node& n, const Frame*, int depth, Run& run) {
+  const Val& v = static_cast<const LitN&>(n).value;
+  if (const VR* r = std::get_if<VR>(&v.v))
+    return checkNumber(n, r->number, depth, run);
+  if (!checkValue(n, v, depth, run))
+    return failure();
+  return stashed(v, run);
+}
+bool litVal(const Node& n, const Frame*, int depth, Run& run, Val& out) {
+  const Val& v = static_cast<const LitN&>(n).value;
+  if (n.test != Test::None && !checkValue(n, v, depth, run))
+    return false;
+  out = v;
+  return true;
+}
+
+NumR slotNum(const Node& n, const Frame* f, int depth, Run& run) {
+  const Val& v = f->values[static_cast<const SlotN&>(n).index];
+  if (const VR* r = std::get_if<VR>(&v.v))
+    return checkNumber(n, r->number, depth, run);
+  if (!checkValue(n, v, depth, run))
+    return failure();
+  return stashed(v, run);
+}
+bool slotVal(const Node& n, const Frame* f, int depth, Run& run, Val& out) {
+  const Val& v = f->values[static_cast<const SlotN&>(n).index];
+  if (n.test != Test::None && !checkValue(n, v, depth, run))
+    return false;
+  out = v;
+  return true;
+}
+
+// A name the function does not bind: the frames of its callers front to back, then the prompt's
+// variables; nothing behind a set condition's single binding.
+const Val* lookupFree(const FreeN& n, const Frame* f, const Run& run) {
+  for (const Frame* g = n.skipOwn ? f->next : f; g; g = g->next) {
+    if (g == &sealedFrame)
+      return nullptr;
+    for (std::size_t i = 0; i < g->count; ++i)
+      if (g->names[i] == n.sym)
+        return &g->values[i];
+  }
+  return run.prompt ? assocFind(*run.prompt, *n.name) : nullptr;
+}
+bool freeVal(const Node& n, const Frame* f, int depth, Run& run, Val& out) {
+  const Val* v = lookupFree(static_cast<const FreeN&>(n), f, run);
+  if (!v || (n.test != Test::None && !checkValue(n, *v, depth, run)))
+    return false;
+  out = *v;
+  return true;
+}
+
+// ---- Operators ----
+
+bool isZero(const Val& v) {
+  const VR* r = std::get_if<VR>(&v.v);
+  return r && r->number == 0.0; // -0.0 too
+}
+
+template <Arith A> inline double arith(double x, double y) {
+  if constexpr (A == Arith::Add)
+    return floorHundredths(x + y);
+  else if constexpr (A == Arith::Sub)
+    return floorHundredths(x - y);
+  else if constexpr (A == Arith::Mul)
+    return floorHundredths(x * y);
+  else
+    return floorHundredths(x / y);
+}
+
+// The operator applied to the operands' values: the zero test of "/", the arithmetic on two
+// numbers as the built-ins compute it, or the operator itself.
+bool applyOp(const OpN& n, const Val& a, const Val& b, int depth, Run& run, Val& out) {
+  if (n.divText && isZero(b)) {
+    fail<err::DivZero>(run, n.ann->pos);
+    return false;
+  }
+  const VR* x = std::get_if<VR>(&a.v);
+  const VR* y = std::get_if<VR>(&b.v);
+  if (n.kind == Kind::Arith && x && y) {
+    double r = 0;
+    switch (n.arith) {
+    case Arith::Add: r = arith<Arith::Add>(x->number, y->number); break;
+    case Arith::Sub: r = arith<Arith::Sub>(x->number, y->number); break;
+    case Arith::Mul: r = arith<Arith::Mul>(x->number, y->number); break;
+    case Arith::Div: r = arith<Arith::Div>(x->number, y->number); break;
+    }
+    out = Val{VR{r}};
+  } else {
+    BuiltinResult r = n.op->impl(a, b);
+    if (!r.ok()) {
+      builtinFailure(run, r.failure(), n.ann->pos, n.right->ann->pos);
+      return false;
+    }
+    out = std::move(r).value();
+  }
+  return n.test == Test::None || checkValue(n, out, depth, run);
+}
+
+// An arithmetic operand that is not a number: the operator itself decides what follows.
+[[gnu::noinline]] NumR arithOtherLeft(const OpN& n, const Frame* f, int depth, Run& run) {
+  const Val a = std::move(run.stash);
+  Val b;
+  Val out;
+  if (!valueOf(*n.right, f, depth, run, b) || !applyOp(n, a, b, depth, run, out))
+    return failure();
+  return asNumber(out, run);
+}
+[[gnu::noinline]] NumR arithOtherRight(const OpN& n, double x, int depth, Run& run) {
+  const Val a{VR{x}};
+  const Val b = std::move(run.stash);
+  Val out;
+  if (!applyOp(n, a, b, depth, run, out))
+    return failure();
+  return asNumber(out, run);
+}
+
+template <Arith A> NumR arithNum(const Node& n0, const Frame* f, int depth, Run& run) {
+  const OpN& n = static_cast<const OpN&>(n0);
+  const NumR a = n.left->num(*n.left, f, depth, run);
+  if (a.status != done) [[unlikely]]
+    return a.status == failed ? a : arithOtherLeft(n, f, depth, run);
+  const NumR b = n.right->num(*n.right, f, depth, run);
+  if (b.status != done) [[unlikely]]
+    return b.status == failed ? b : arithOtherRight(n, a.v, depth, run);
+  if (n.divText && b.v == 0.0) [[unlikely]] {
+    fail<err::DivZero>(run, n.ann->pos);
+    return failure();
+  }
+  return checkNumber(n, arith<A>(a.v, b.v), depth, run);
+}
+
+bool opVal(const Node& n0, const Frame* f, int depth, Run& run, Val& out) {
+  const OpN& n = static_cast<const OpN&>(n0);
+  Val av;
+  const Val* a = inPlace(*n.left, f);
+  if (!a) {
+    if (!valueOf(*n.left, f, depth, run, av))
+      return false;
+    a = &av;
+  }
+  Val bv;
+  const Val* b = inPlace(*n.right, f);
+  if (!b) {
+    if (!valueOf(*n.right, f, depth, run, bv))
+      return false;
+    b = &bv;
+  }
+  return applyOp(n, *a, *b, depth, run, out);
+}
+
+NumR missingNum(const Node&, const Frame*, int, Run&) {
+  return failure();
+}
+bool missingVal(const Node&, const Frame*, int, Run&, Val&) {
+  return false;
+}
+
+bool preVal(const Node& n0, const Frame* f, int depth, Run& run, Val& out) {
+  const PreN& n = static_cast<const PreN&>(n0);
+  Val av;
+  const Val* a = inPlace(*n.operand, f);
+  if (!a) {
+    if (!valueOf(*n.operand, f, depth, run, av))
+      return false;
+    a = &av;
+  }
+  BuiltinResult r = n.fn->impl(*a);
+  if (!r.ok()) {
+    builtinFailure(run, r.failure(), n.ann->pos, n.ann->pos);
+    return false;
+  }
+  out = std::move(r).value();
+  return n.test == Test::None || checkValue(n, out, depth, run);
+}
+
+// Negation of a number, as the built-in "-" computes it.
+NumR negNum(const Node& n0, const Frame* f, int depth, Run& run) {
+  const PreN& n = static_cast<const PreN&>(n0);
+  const NumR a = n.operand->num(*n.operand, f, depth, run);
+  if (a.status == done) [[likely]]
+    return checkNumber(n, floorHundredths(-a.v), depth, run);
+  if (a.status == failed)
+    return a;
+  return numViaVal(n, f, depth, run);
+}
+
+// ---- Applications ----
+
+[[gnu::noinline, gnu::cold]] void refuse(const ApN& n, Run& run) {
+  fail<err::EvalLimit>(run, n.ann->pos);
+}
+
+// One application deeper, unless that reaches the nesting limit or evaluation has used up its
+// share of the stack; both are refused with the nesting-limit error at the application.
+inline bool enter(const ApN& n, int depth, Run& run) {
+  if (depth + 1 == limit || stackNearlyFull()) [[unlikely]] {
+    refuse(n, run);
+    return false;
+  }
+  return true;
+}
+
+// The argument's value into out, asked for as a number when its type is one.
+inline bool argument(const Node& arg, const Frame* f, int depth, Run& run, Val& out) {
+  if (arg.kind == Kind::Arith)
+    return fromNumber(arg.num(arg, f, depth, run), run, out);
+  return arg.val(arg, f, depth, run, out);
+}
+
+bool builtinVal(const Node& n0, const Frame* f, int d, Run& run, Val& out) {
+  const ApN& n = static_cast<const ApN&>(n0);
+  if (!enter(n, d, run))
+    return false;
+  const int depth = d + 1;
+  Val av;
+  const Val* a = inPlace(*n.arg, f);
+  if (!a) {
+    if (!argument(*n.arg, f, depth, run, av))
+      return false;
+    a = &av;
+  }
+  if (n.firstOrRest && esVacia(*a)) {
+    fail<err::EmptySec>(run, n.ann->pos, *n.name);
+    return false;
+  }
+  BuiltinResult r = n.builtin->impl(*a);
+  if (!r.ok()) {
+    builtinFailure(run, r.failure(), n.ann->pos, n.ann->pos);
+    return false;
+  }
+  out = std::move(r).value();
+  return n.test == Test::None || checkValue(n, out, depth, run);
+}
+
+bool apMissingVal(const Node& n0, const Frame*, int d, Run& run, Val&) {
+  (void)enter(static_cast<const ApN&>(n0), d, run);
+  return false;
+}
+
+// The frame of a function of none or several parameters: the components of its tuple argument.
+[[gnu::noinline]] bool bindMany(const ApN& n, const Val& arg, const Frame* caller, Run& run,
+                                Frame& out) {
+  const CFun& fn = *n.user;
+  const VProd* prod = std::get_if<VProd>(&arg.v);
+  if (!prod)
+    brainExploded("EVAL1.");
+  if (fn.params.empty()) {
+    out = Frame{nullptr, 0, nullptr, caller};
+    return true;
+  }
+  const std::size_t found = prod->components ? prod->components->components.size() : 0;
+  if (found != fn.params.size()) {
+    fail<err::ProdLength>(run, n.ann->pos, static_cast<int>(fn.params.size()),
+                          static_cast<int>(found));
+    return false;
+  }
+  out = Frame{fn.params.data(), found, prod->components->components.data(), caller};
+  return true;
+}
+
+inline const GNode& bodyOf(const CFun& fn) {
+  return fn.body ? *fn.body : *compileBody(fn);
+}
+
+[[gnu::noinline]] NumR userManyNum(const ApN& n, const Frame* f, int depth, Run& run) {
+  Val av;
+  const Val* a = inPlace(*n.arg, f);
+  if (!a) {
+    if (!argument(*n.arg, f, depth, run, av))
+      return failure();
+    a = &av;
+  }
+  Frame callee{};
+  if (!bindMany(n, *a, f, run, callee))
+    return failure();
+  return checkOutcome(n, bodyNum(bodyOf(*n.user), &callee, depth, run), depth, run);
+}
+
+NumR userNum(const Node& n0, const Frame* f, int d, Run& run) {
+  const ApN& n = static_cast<const ApN&>(n0);
+  if (!enter(n, d, run))
+    return failure();
+  const int depth = d + 1;
+  const CFun& fn = *n.user;
+  if (fn.params.size() != 1) [[unlikely]]
+    return userManyNum(n, f, depth, run);
+  Val av;
+  const Val* a = inPlace(*n.arg, f);
+  if (!a) {
+    if (!argument(*n.arg, f, depth, run, av))
+      return failure();
+    a = &av;
+  }
+  const Frame callee{fn.params.data(), 1, a, f};
+  return checkOutcome(n, bodyNum(bodyOf(fn), &callee, depth, run), depth, run);
+}
+
+[[gnu::noinline]] bool userManyVal(const ApN& n, const Frame* f, int depth, Run& run, Val& out) {
+  Val av;
+  const Val* a = inPlace(*n.arg, f);
+  if (!a) {
+    if (!argument(*n.arg, f, depth, run, av))
+      return false;
+    a = &av;
+  }
+  Frame callee{};
+  if (!bindMany(n, *a, f, run, callee) || !bodyVal(bodyOf(*n.user), &callee, depth, run, out))
+    return false;
+  return n.test == Test::None || checkValue(n, out, depth, run);
+}
+
+bool userVal(const Node& n0, const Frame* f, int d, Run& run, Val& out) {
+  const ApN& n = static_cast<const ApN&>(n0);
+  if (!enter(n, d, run))
+    return false;
+  const int depth = d + 1;
+  const CFun& fn = *n.user;
+  if (fn.params.size() != 1) [[unlikely]]
+    return userManyVal(n, f, depth, run, out);
+  Val av;
+  const Val* a = inPlace(*n.arg, f);
+  if (!a) {
+    if (!argument(*n.arg, f, depth, run, av))
+      return false;
+    a = &av;
+  }
+  const Frame callee{fn.params.data(), 1, a, f};
+  if (!bodyVal(bodyOf(fn), &callee, depth, run, out))
+    return false;
+  return n.test == Test::None || checkValue(n, out, depth, run);
+}
+
+// ---- Tuples ----
+
+bool prodVal(const Node& n0, const Frame* f, int depth, Run& run, Val& out) {
+  const ProdN& n = static_cast<const ProdN&>(n0);
+  // Sized up front: the loop never reallocates.
+  std::vector<Val> vs(n.components.size());
+  for (std::size_t i = 0; i < vs.size(); ++i)
+    if (!valueOf(*n.components[i], f, depth, run, vs[i]))
+      return false;
+  out = mkVProd(std::move(vs));
+  return n.test == Test::None || checkValue(n, out, depth, run);
+}
+
+// ---- Conditions ----
+
+// The value order of two reals, NaN greater on either side, as the relations read it.
+template <RelOp R> inline bool relNumbers(double x, double y) {
+  if constexpr (R == RelOp::Ne)
+    return !(x == y);
+  else if constexpr (R == RelOp::Eq)
+    return x == y;
+  else if constexpr (R == RelOp::Lt)
+    return x < y;
+  else if constexpr (R == RelOp::Gt)
+    return !(x <= y);
+  else if constexpr (R == RelOp::Le)
+    return x <= y;
+  else
+    return !(x < y);
+}
+
+int compareVals(const Val& a, const Val& b) {
+  const VR* x = std::get_if<VR>(&a.v);
+  const VR* y = std::get_if<VR>(&b.v);
+  if (x && y)
+    return x->number < y->number ? -1 : (x->number == y->number ? 0 : 1);
+  return valCompare(a, b);
+}
+
+bool equalVals(const Val& a, const Val& b) {
+  const VR* x = std::get_if<VR>(&a.v);
+  const VR* y = std::get_if<VR>(&b.v);
+  if (x && y)
+    return x->number == y->number;
+  return a == b;
+}
+
+bool relates(const Val& a, RelOp rel, const Val& b) {
+  switch (rel) {
+  case RelOp::Ne: return !equalVals(a, b);
+  case RelOp::Eq: return equalVals(a, b);
+  case RelOp::Lt: return compareVals(a, b) < 0;
+  case RelOp::Gt: return compareVals(a, b) > 0;
+  case RelOp::Le: return compareVals(a, b) <= 0;
+  case RelOp::Ge: return compareVals(a, b) >= 0;
+  }
+  brainExploded("src/Velmora/Eval:(33,32)-(39,66)|case");
+}
+
+int relValTest(const CNode& c0, const Frame* f, int depth, Run& run) {
+  const RelN& c = static_cast<const RelN&>(c0);
+  Val av;
+  const Val* a = inPlace(*c.left, f);
+  if (!a) {
+    if (!valueOf(*c.left, f, depth, run, av))
+      return -1;
+    a = &av;
+  }
+  Val bv;
+  const Val* b = inPlace(*c.right, f);
+  if (!b) {
+    if (!valueOf(*c.right, f, depth, run, bv))
+      return -1;
+    b = &bv;
+  }
+  return relates(*a, c.rel, *b) ? 1 : 0;
+}
+
+// A relation between numeric operands whose value turned out not to be a number.
+[[gnu::noinline]] int relOtherLeft(const RelN& c, const Frame* f, int depth, Run& run) {
+  const Val a = std::move(run.stash);
+  Val b;
+  if (!valueOf(*c.right, f, depth, run, b))
+    return -1;
+  return relates(a, c.rel, b) ? 1 : 0;
+}
+[[gnu::noinline]] int relOtherRight(const RelN& c, double x, Run& run) {
+  const Val a{VR{x}};
+  const Val b = std::move(run.stash);
+  return relates(a, c.rel, b) ? 1 : 0;
+}
+
+template <RelOp R> int relNumTest(const CNode& c0, const Frame* f, int depth, Run& run) {
+  const RelN& c = static_cast<const RelN&>(c0);
+  const NumR a = c.left->num(*c.left, f, depth, run);
+  if (a.status != done) [[unlikely]]
+    return a.status == failed ? -1 : relOtherLeft(c, f, depth, run);
+  const NumR b = c.right->num(*c.right, f, depth, run);
+  if (b.status != done) [[unlikely]]
+    return b.status == failed ? -1 : relOtherRight(c, a.v, run);
+  return relNumbers<R>(a.v, b.v) ? 1 : 0;
+}
+
+// Both operands are evaluated before the unknown text ends the program.
+int relUnknownTest(const CNode& c0, const Frame* f, int depth, Run& run) {
+  const RelN& c = static_cast<const RelN&>(c0);
+  Val a;
+  Val b;
+  if (!valueOf(*c.left, f, depth, run, a) || !valueOf(*c.right, f, depth, run, b))
+    return -1;
+  brainExploded("src/Velmora/Eval:(33,32)-(39,66)|case");
+}
+
+int predTest(const CNode& c0, const Frame* f, int depth, Run& run) {
+  const PredN& c = static_cast<const PredN&>(c0);
+  if (!c.arg)
+    return 0;
+  if (const Val* v = inPlace(*c.arg, f))
+    return esVacia(*v) ? 1 : 0;
+  Val v;
+  if (!valueOf(*c.arg, f, depth, run, v))
+    return -1;
+  return esVacia(v) ? 1 : 0;
+}
+
+// Every member is evaluated, a false one included; only a failure stops the members after it.
+int andTest(const CNode& c0, const Frame* f, int depth, Run& run) {
+  const AndN& c = static_cast<const AndN&>(c0);
+  bool all = true;
+  for (const CNode* m : c.members) {
+    const int t = m->test(*m, f, depth, run);
+    if (t < 0)
+      return -1;
+    all = all && t == 1;
+  }
+  return all ? 1 : 0;
+}
+
+bool numeric(const Node& n) {
+  return std::holds_alternative<TyR>(n.ann->typ.v) || std::holds_alternative<TyZ>(n.ann->typ.v);
+}
+
+} // namespace
+
+// A chain of alternatives is walked, not recursed.
+NumR bodyNum(const GNode& g, const Frame* f, int depth, Run& run) {
+  for (const GNode::Alt& alt : g.alts) {
+    const int t = alt.guard->test(*alt.guard, f, depth, run);
+    if (t) {
+      if (t < 0)
+        return failure();
+      return alt.value->num(*alt.value, f, depth, run);
+    }
+  }
+  return g.last->num(*g.last, f, depth, run);
+}
+
+bool bodyVal(const GNode& g, const Frame* f, int depth, Run& run, Val& out) {
+  for (const GNode::Alt& alt : g.alts) {
+    const int t = alt.guard->test(*alt.guard, f, depth, run);
+    if (t) {
+      if (t < 0)
+        return false;
+      return alt.value->val(*alt.value, f, depth, run, out);
+    }
+  }
+  return g.last->val(*g.last, f, depth, run, out);
+}
+
+bool checkValue(const Node& n, const Val& v, int depth, Run& run) {
+  if (n.test == Test::Integer) {
+    const VR* r = std::get_if<VR>(&v.v);
+    if (!r) { // a non-number here ends the run as the rounding does
+      (void)builtins::red(v);
+      brainExploded("EVAL1.");
+    }
+    if (r->number == roundHalfEven(r->number))
+      return true;
+    notInteger(run, n.ann->pos);
+    return false;
+  }
+  if (n.test == Test::Comp)
+    return checkComp(n, v, depth, run);
+  return true;
+}
+
+bool falseConds(const CompCheck& check, const Val& v, int depth, Run& run, CondPairs& out) {
+  prepare(check);
+  for (const CompCheck::Pair& p : check.pairs) {
+    const Frame only{&p.var, 1, &v, &sealedFrame};
+    const int t = p.cond->test(*p.cond, &only, depth, run);
+    if (t < 0)
+      return false;
+    if (t == 0)
+      out.push_back(*p.source);
+  }
+  return true;
+}
+
+void wire(Node& n) {
+  n.num = numViaVal;
+  switch (n.kind) {
+  case Kind::Lit:
+    n.num = litNum;
+    n.val = litVal;
+    return;
+  case Kind::Slot:
+    n.num = slotNum;
+    n.val = slotVal;
+    return;
+  case Kind::Free:
+    n.val = freeVal;
+    return;
+  case Kind::Arith:
+    switch (static_cast<const OpN&>(n).arith) {
+    case Arith::Add: n.num = arithNum<Arith::Add>; break;
+    case Arith::Sub: n.num = arithNum<Arith::Sub>; break;
+    case Arith::Mul: n.num = arithNum<Arith::Mul>; break;
+    case Arith::Div: n.num = arithNum<Arith::Div>; break;
+    }
+    n.val = valViaNum;
+    return;
+  case Kind::Op:
+    n.val = opVal;
+    return;
+  case Kind::Missing:
+    n.num = missingNum;
+    n.val = missingVal;
+    return;
+  case Kind::Pre:
+    n.val = preVal;
+    if (static_cast<const PreN&>(n).fn->impl == &builtins::men && numeric(n))
+      n.num = negNum;
+    return;
+  case Kind::ApUser:
+    n.num = userNum;
+    n.val = userVal;
+    return;
+  case Kind::ApBuiltin:
+    n.val = builtinVal;
+    return;
+  case Kind::ApMissing:
+    n.val = apMissingVal;
+    return;
+  case Kind::Prod:
+    n.val = prodVal;
+    return;
+  }
+}
+
+void wireRel(RelN& c, bool known) {
+  if (!known) {
+    c.test = relUnknownTest;
+    return;
+  }
+  if (!numeric(*c.left) || !numeric(*c.right)) {
+    c.test = relValTest;
+    return;
+  }
+  switch (c.rel) {
+  case RelOp::Ne: c.test = relNumTest<RelOp::Ne>; break;
+  case RelOp::Eq: c.test = relNumTest<RelOp::Eq>; break;
+  case RelOp::Lt: c.test = relNumTest<RelOp::Lt>; break;
+  case RelOp::Gt: c.test = relNumTest<RelOp::Gt>; break;
+  case RelOp::Le: c.test = relNumTest<RelOp::Le>; break;
+  case RelOp::Ge: c.test = relNumTest<RelOp::Ge>; break;
+  }
+}
+
+void wirePred(PredN& c) {
+  c.test = predTest;
+}
+
+void wireAnd(AndN& c) {
+  c.test = andTest;
+}
+
+} // namespace velmora::compiled
