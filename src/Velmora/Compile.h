@@ -15,8 +15,9 @@ namespace velmora {
 
 class Code;
 
-// The compiled functions of env's function table, every body compiled now: the load path keeps
-// the result in the environment it hands on.
+// The compiled functions of env's function table, each body compiled when it is first applied:
+// the load path keeps the result in the environment it hands on, so every load and reload runs
+// code compiled from its own folded bodies.
 std::shared_ptr<const Code> compileProgram(const Env& env);
 
 namespace compiled {

@@ -14,20 +14,14 @@ namespace velmora {
 Code::Code(const Env& env) : funs(env.funs), envF(env.envF), envO(env.envO), unit(env, this) {
   const auto& rows = funs.rows();
   fns.reserve(rows.size());
-  for (const auto& [name, fun] : rows) {
-    compiled::CFun f{&fun, &unit, {}, nullptr};
-    f.params.reserve(fun.params.size());
-    for (const std::string& p : fun.params)
-      f.params.push_back(compiled::intern(p));
-    fns.push_back(std::move(f));
-  }
+  for (const auto& row : rows)
+    fns.push_back(compiled::CFun{&row.second, &unit, {}, nullptr});
 }
 
+// A body is compiled when it is first applied: a program of thousands of definitions loads without
+// compiling the ones a session never applies, and each is compiled once per load.
 std::shared_ptr<const Code> compileProgram(const Env& env) {
-  auto code = std::make_shared<const Code>(env);
-  for (const compiled::CFun& f : code->fns)
-    (void)compiled::compileBody(f);
-  return code;
+  return std::make_shared<const Code>(env);
 }
 
 namespace compiled {
@@ -75,6 +69,10 @@ template <class T> T* start(Unit& unit, Kind kind, const Ann& ann) {
   return n;
 }
 
+bool testedAtRunTime(const Ann& ann) {
+  return std::holds_alternative<TyZ>(ann.typ.v) || std::holds_alternative<TyComp>(ann.typ.v);
+}
+
 // The node with its set check decided and its entry points set.
 const Node* finish(Unit& unit, Node* n) {
   if (std::holds_alternative<TyZ>(n->ann->typ.v)) {
@@ -99,32 +97,31 @@ public:
   }
 
   const CNode* cond(const Cond& c) {
-    return std::visit(
-        Overloaded{
-            [&](const Rel& r) -> const CNode* {
-              RelN* n = unit_.make<RelN>();
-              n->left = exp(r.left);
-              n->right = exp(r.right);
-              const bool known = relOf(r.rel, n->rel);
-              wireRel(*n, known);
-              return n;
-            },
-            [&](const Pred& p) -> const CNode* {
-              PredN* n = unit_.make<PredN>();
-              n->arg = p.name == stdFunctionNameIsEmpty() ? exp(p.arg) : nullptr;
-              wirePred(*n);
-              return n;
-            },
-            [&](const And& a) -> const CNode* {
-              AndN* n = unit_.make<AndN>();
-              n->members.reserve(a.members.size());
-              for (const Cond& m : a.members)
-                n->members.push_back(cond(m));
-              wireAnd(*n);
-              return n;
-            },
-        },
-        c->v);
+    return std::visit(Overloaded{
+                          [&](const Rel& r) -> const CNode* {
+                            RelN* n = unit_.make<RelN>();
+                            n->left = exp(r.left);
+                            n->right = exp(r.right);
+                            const bool known = relOf(r.rel, n->rel);
+                            wireRel(*n, known);
+                            return n;
+                          },
+                          [&](const Pred& p) -> const CNode* {
+                            PredN* n = unit_.make<PredN>();
+                            n->arg = p.name == stdFunctionNameIsEmpty() ? exp(p.arg) : nullptr;
+                            wirePred(*n);
+                            return n;
+                          },
+                          [&](const And& a) -> const CNode* {
+                            AndN* n = unit_.make<AndN>();
+                            n->members.reserve(a.members.size());
+                            for (const Cond& m : a.members)
+                              n->members.push_back(cond(m));
+                            wireAnd(*n);
+                            return n;
+                          },
+                      },
+                      c->v);
   }
 
   // A chain of alternatives is walked, not recursed: it can be as long as a program.
@@ -168,7 +165,8 @@ private:
   }
 
   const Node* node(const Var& x) {
-    const Sym s = intern(x.name);
+    // At the prompt no frame is in front of the prompt's variables, which are found by name.
+    const Sym s = own_ ? intern(x.name) : nullptr;
     std::size_t at = 0;
     if (slotOf(own_, s, at)) {
       SlotN* n = start<SlotN>(unit_, Kind::Slot, x.ann);
@@ -215,8 +213,7 @@ private:
     n->builtin = builtin;
     n->user = user;
     n->name = &ap.fn;
-    n->firstOrRest =
-        builtin && (ap.fn == stdFunctionNameFirst() || ap.fn == stdFunctionNameRest());
+    n->firstOrRest = builtin && (ap.fn == stdFunctionNameFirst() || ap.fn == stdFunctionNameRest());
     n->arg = kind == Kind::ApMissing ? nullptr : exp(ap.arg); // the argument is not evaluated
     return finish(unit_, n);
   }
@@ -259,8 +256,12 @@ const GNode* compileG(Unit& unit, const ExpG& g, const std::vector<Sym>* own) {
 }
 
 const GNode* compileBody(const CFun& f) {
-  if (!f.body)
+  if (!f.body) {
+    f.params.reserve(f.source->params.size());
+    for (const std::string& p : f.source->params)
+      f.params.push_back(intern(p));
     f.body = compileG(*f.unit, f.source->body, &f.params);
+  }
   return f.body;
 }
 
@@ -305,7 +306,31 @@ EvalM<Val> outcome(bool ok, Val& out, Run& run) {
 
 } // namespace
 
+// A literal or a variable whose node checks nothing, evaluated without compiling: folding asks for
+// the value of every leaf of every body.
+bool leafValue(const Exp& e, const Env& env, EvalM<Val>& out) {
+  if (const Lit* l = std::get_if<Lit>(&e->v)) {
+    if (!std::holds_alternative<VEnum>(l->value.v) && !testedAtRunTime(l->ann)) {
+      out = EvalM<Val>(l->value);
+      return true;
+    }
+  } else if (const Var* x = std::get_if<Var>(&e->v)) {
+    const Val* v = assocFind(env.envV, x->name);
+    if (!v) {
+      out = EvalM<Val>(exit());
+      return true;
+    }
+    if (!testedAtRunTime(x->ann)) {
+      out = EvalM<Val>(*v);
+      return true;
+    }
+  }
+  return false;
+}
+
 EvalM<Val> runExp(const Exp& e, const Env& env) {
+  if (EvalM<Val> leaf{exit()}; leafValue(e, env, leaf))
+    return leaf;
   const std::shared_ptr<const Code> code = codeFor(env);
   std::unique_ptr<Code::Last> last = std::move(code->last);
   if (!last || last->source.get() != e.get()) {

@@ -2,11 +2,14 @@
 // calls, and the frames, symbols and per-evaluation state they run against.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -54,11 +57,9 @@ using NumFn = NumR (*)(const Node&, const Frame*, int, Run&);
 using ValFn = bool (*)(const Node&, const Frame*, int, Run&, Val&);
 using TestFn = int (*)(const CNode&, const Frame*, int, Run&); // 1 true, 0 false, -1 failed
 
-// Everything a unit of compiled code owns is kept in one list and freed in a loop, never by a
-// recursion along the nesting of the expressions.
-struct Owned {
-  virtual ~Owned() = default;
-};
+// The parts of compiled code live in the blocks of their unit (below) and are never freed one by
+// one, so no destruction recurses along the nesting of the expressions.
+struct Owned {};
 
 class Unit;
 
@@ -160,33 +161,57 @@ struct GNode : Owned {
   const Node* last;
 };
 
-// A user function: its parameters as symbols and its body, compiled when first applied unless
-// the whole program was compiled at once.
+// A user function: its parameters as symbols and its body, both compiled when it is first applied.
 struct CFun {
   const UserFun* source;
   Unit* unit;
-  std::vector<Sym> params;
+  mutable std::vector<Sym> params;
   mutable const GNode* body = nullptr;
 };
 
-// The tables a unit compiles against, and the list that owns its nodes.
+// The tables a unit compiles against, and the blocks its parts are carved from. Parts that hold
+// memory of their own (a value, a list) are destroyed with the unit, in a loop; the others only
+// release their block.
 class Unit {
 public:
   Unit(const Env& env, const Code* code) : code(code) {
     tables.envF = env.envF;
     tables.envO = env.envO;
   }
+  Unit(const Unit&) = delete;
+  Unit& operator=(const Unit&) = delete;
+  ~Unit() {
+    for (auto it = owners_.rbegin(); it != owners_.rend(); ++it)
+      it->second(it->first);
+  }
   template <class T> T* make() {
-    auto p = std::make_unique<T>();
-    T* raw = p.get();
-    owned_.push_back(std::move(p));
-    return raw;
+    T* p = ::new (carve(sizeof(T), alignof(T))) T();
+    if constexpr (!std::is_trivially_destructible_v<T>)
+      owners_.emplace_back(p, [](void* q) { static_cast<T*>(q)->~T(); });
+    return p;
   }
   Env tables;       // the built-in tables alone
   const Code* code; // the user functions
 
 private:
-  std::vector<std::unique_ptr<Owned>> owned_;
+  void* carve(std::size_t size, std::size_t align) {
+    std::size_t at = (used_ + align - 1) & ~(align - 1);
+    if (blocks_.empty() || at + size > capacity_) {
+      // Blocks double from a small first one: most expressions compiled on their own are a
+      // handful of nodes, a program's bodies many thousands.
+      capacity_ = std::max(size, blocks_.empty() ? std::size_t{512}
+                                                 : std::min(capacity_ * 2, std::size_t{1} << 16));
+      blocks_.push_back(std::make_unique<std::max_align_t[]>(
+          (capacity_ + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)));
+      at = 0;
+    }
+    used_ = at + size;
+    return reinterpret_cast<char*>(blocks_.back().get()) + at;
+  }
+  std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;
+  std::size_t capacity_ = 0;
+  std::size_t used_ = 0;
+  std::vector<std::pair<void*, void (*)(void*)>> owners_;
 };
 
 // Compiling (Compile.cpp).

@@ -231,10 +231,18 @@ bool applyOp(const OpN& n, const Val& a, const Val& b, int depth, Run& run, Val&
   if (n.kind == Kind::Arith && x && y) {
     double r = 0;
     switch (n.arith) {
-    case Arith::Add: r = arith<Arith::Add>(x->number, y->number); break;
-    case Arith::Sub: r = arith<Arith::Sub>(x->number, y->number); break;
-    case Arith::Mul: r = arith<Arith::Mul>(x->number, y->number); break;
-    case Arith::Div: r = arith<Arith::Div>(x->number, y->number); break;
+    case Arith::Add:
+      r = arith<Arith::Add>(x->number, y->number);
+      break;
+    case Arith::Sub:
+      r = arith<Arith::Sub>(x->number, y->number);
+      break;
+    case Arith::Mul:
+      r = arith<Arith::Mul>(x->number, y->number);
+      break;
+    case Arith::Div:
+      r = arith<Arith::Div>(x->number, y->number);
+      break;
     }
     out = Val{VR{r}};
   } else {
@@ -434,6 +442,7 @@ NumR userNum(const Node& n0, const Frame* f, int d, Run& run) {
     return failure();
   const int depth = d + 1;
   const CFun& fn = *n.user;
+  const GNode& body = bodyOf(fn);
   if (fn.params.size() != 1) [[unlikely]]
     return userManyNum(n, f, depth, run);
   Val av;
@@ -444,7 +453,7 @@ NumR userNum(const Node& n0, const Frame* f, int d, Run& run) {
     a = &av;
   }
   const Frame callee{fn.params.data(), 1, a, f};
-  return checkOutcome(n, bodyNum(bodyOf(fn), &callee, depth, run), depth, run);
+  return checkOutcome(n, bodyNum(body, &callee, depth, run), depth, run);
 }
 
 [[gnu::noinline]] bool userManyVal(const ApN& n, const Frame* f, int depth, Run& run, Val& out) {
@@ -467,6 +476,7 @@ bool userVal(const Node& n0, const Frame* f, int d, Run& run, Val& out) {
     return false;
   const int depth = d + 1;
   const CFun& fn = *n.user;
+  const GNode& body = bodyOf(fn);
   if (fn.params.size() != 1) [[unlikely]]
     return userManyVal(n, f, depth, run, out);
   Val av;
@@ -477,7 +487,7 @@ bool userVal(const Node& n0, const Frame* f, int d, Run& run, Val& out) {
     a = &av;
   }
   const Frame callee{fn.params.data(), 1, a, f};
-  if (!bodyVal(bodyOf(fn), &callee, depth, run, out))
+  if (!bodyVal(body, &callee, depth, run, out))
     return false;
   return n.test == Test::None || checkValue(n, out, depth, run);
 }
@@ -531,12 +541,18 @@ bool equalVals(const Val& a, const Val& b) {
 
 bool relates(const Val& a, RelOp rel, const Val& b) {
   switch (rel) {
-  case RelOp::Ne: return !equalVals(a, b);
-  case RelOp::Eq: return equalVals(a, b);
-  case RelOp::Lt: return compareVals(a, b) < 0;
-  case RelOp::Gt: return compareVals(a, b) > 0;
-  case RelOp::Le: return compareVals(a, b) <= 0;
-  case RelOp::Ge: return compareVals(a, b) >= 0;
+  case RelOp::Ne:
+    return !equalVals(a, b);
+  case RelOp::Eq:
+    return equalVals(a, b);
+  case RelOp::Lt:
+    return compareVals(a, b) < 0;
+  case RelOp::Gt:
+    return compareVals(a, b) > 0;
+  case RelOp::Le:
+    return compareVals(a, b) <= 0;
+  case RelOp::Ge:
+    return compareVals(a, b) >= 0;
   }
   brainExploded("src/Velmora/Eval:(33,32)-(39,66)|case");
 }
@@ -697,10 +713,18 @@ void wire(Node& n) {
     return;
   case Kind::Arith:
     switch (static_cast<const OpN&>(n).arith) {
-    case Arith::Add: n.num = arithNum<Arith::Add>; break;
-    case Arith::Sub: n.num = arithNum<Arith::Sub>; break;
-    case Arith::Mul: n.num = arithNum<Arith::Mul>; break;
-    case Arith::Div: n.num = arithNum<Arith::Div>; break;
+    case Arith::Add:
+      n.num = arithNum<Arith::Add>;
+      break;
+    case Arith::Sub:
+      n.num = arithNum<Arith::Sub>;
+      break;
+    case Arith::Mul:
+      n.num = arithNum<Arith::Mul>;
+      break;
+    case Arith::Div:
+      n.num = arithNum<Arith::Div>;
+      break;
     }
     n.val = valViaNum;
     return;
@@ -742,12 +766,24 @@ void wireRel(RelN& c, bool known) {
     return;
   }
   switch (c.rel) {
-  case RelOp::Ne: c.test = relNumTest<RelOp::Ne>; break;
-  case RelOp::Eq: c.test = relNumTest<RelOp::Eq>; break;
-  case RelOp::Lt: c.test = relNumTest<RelOp::Lt>; break;
-  case RelOp::Gt: c.test = relNumTest<RelOp::Gt>; break;
-  case RelOp::Le: c.test = relNumTest<RelOp::Le>; break;
-  case RelOp::Ge: c.test = relNumTest<RelOp::Ge>; break;
+  case RelOp::Ne:
+    c.test = relNumTest<RelOp::Ne>;
+    break;
+  case RelOp::Eq:
+    c.test = relNumTest<RelOp::Eq>;
+    break;
+  case RelOp::Lt:
+    c.test = relNumTest<RelOp::Lt>;
+    break;
+  case RelOp::Gt:
+    c.test = relNumTest<RelOp::Gt>;
+    break;
+  case RelOp::Le:
+    c.test = relNumTest<RelOp::Le>;
+    break;
+  case RelOp::Ge:
+    c.test = relNumTest<RelOp::Ge>;
+    break;
   }
 }
 
