@@ -92,17 +92,23 @@ struct CompCheck : Owned {
   mutable bool ready = false;
 };
 
+// How an operand is read: through its node, or where it lies, for a number literal and for a
+// parameter, neither of which checks anything.
+enum class Shape : std::uint8_t { Any, Slot, Num };
+
 struct Node : Owned {
   NumFn num = nullptr;
   ValFn val = nullptr;
   Kind kind;
   Test test = Test::None;
+  Shape shape = Shape::Any;
   const Ann* ann = nullptr;
   const CompCheck* comp = nullptr;
 };
 
 struct LitN : Node {
-  Val value; // normalised
+  Val value;     // normalised
+  double number; // the value when it is a number
 };
 struct SlotN : Node {
   std::size_t index;

@@ -54,10 +54,29 @@ inline NumR asNumber(const Val& v, Run& run) {
     return number(r->number);
   return stashed(v, run);
 }
+inline void setNumber(Val& out, double x) {
+  if (VR* r = std::get_if<VR>(&out.v))
+    r->number = x;
+  else
+    out = Val{VR{x}};
+}
+
+// A value in an evaluating frame: most are numbers, which own nothing, so leaving the frame
+// skips the destruction of one.
+union Scratch {
+  Val v;
+  Scratch() : v() {}
+  Scratch(const Scratch&) = delete;
+  ~Scratch() {
+    if (!std::holds_alternative<VR>(v.v))
+      v.~Val();
+  }
+};
+
 // The outcome of a number as a value.
 inline bool fromNumber(NumR r, Run& run, Val& out) {
   if (r.status == done) {
-    out = Val{VR{r.v}};
+    setNumber(out, r.v);
     return true;
   }
   if (r.status == notNumber) {
@@ -274,12 +293,24 @@ bool applyOp(const OpN& n, const Val& a, const Val& b, int depth, Run& run, Val&
   return asNumber(out, run);
 }
 
-template <Arith A> NumR arithNum(const Node& n0, const Frame* f, int depth, Run& run) {
+// An operand asked for as a number, read in place when its shape allows.
+template <Shape S> inline NumR operand(const Node& n, const Frame* f, int depth, Run& run) {
+  if constexpr (S == Shape::Num) {
+    return number(static_cast<const LitN&>(n).number);
+  } else if constexpr (S == Shape::Slot) {
+    if (const VR* r = std::get_if<VR>(&f->values[static_cast<const SlotN&>(n).index].v))
+      return number(r->number);
+  }
+  return n.num(n, f, depth, run);
+}
+
+template <Arith A, Shape L, Shape R>
+NumR arithNum(const Node& n0, const Frame* f, int depth, Run& run) {
   const OpN& n = static_cast<const OpN&>(n0);
-  const NumR a = n.left->num(*n.left, f, depth, run);
+  const NumR a = operand<L>(*n.left, f, depth, run);
   if (a.status != done) [[unlikely]]
     return a.status == failed ? a : arithOtherLeft(n, f, depth, run);
-  const NumR b = n.right->num(*n.right, f, depth, run);
+  const NumR b = operand<R>(*n.right, f, depth, run);
   if (b.status != done) [[unlikely]]
     return b.status == failed ? b : arithOtherRight(n, a.v, depth, run);
   if (n.divText && b.v == 0.0) [[unlikely]] {
@@ -372,12 +403,12 @@ bool builtinVal(const Node& n0, const Frame* f, int d, Run& run, Val& out) {
   if (!enter(n, d, run))
     return false;
   const int depth = d + 1;
-  Val av;
+  Scratch av;
   const Val* a = inPlace(*n.arg, f);
   if (!a) {
-    if (!argument(*n.arg, f, depth, run, av))
+    if (!argument(*n.arg, f, depth, run, av.v))
       return false;
-    a = &av;
+    a = &av.v;
   }
   if (n.firstOrRest && esVacia(*a)) {
     fail<err::EmptySec>(run, n.ann->pos, *n.name);
@@ -423,12 +454,12 @@ inline const GNode& bodyOf(const CFun& fn) {
 }
 
 [[gnu::noinline]] NumR userManyNum(const ApN& n, const Frame* f, int depth, Run& run) {
-  Val av;
+  Scratch av;
   const Val* a = inPlace(*n.arg, f);
   if (!a) {
-    if (!argument(*n.arg, f, depth, run, av))
+    if (!argument(*n.arg, f, depth, run, av.v))
       return failure();
-    a = &av;
+    a = &av.v;
   }
   Frame callee{};
   if (!bindMany(n, *a, f, run, callee))
@@ -445,24 +476,24 @@ NumR userNum(const Node& n0, const Frame* f, int d, Run& run) {
   const GNode& body = bodyOf(fn);
   if (fn.params.size() != 1) [[unlikely]]
     return userManyNum(n, f, depth, run);
-  Val av;
+  Scratch av;
   const Val* a = inPlace(*n.arg, f);
   if (!a) {
-    if (!argument(*n.arg, f, depth, run, av))
+    if (!argument(*n.arg, f, depth, run, av.v))
       return failure();
-    a = &av;
+    a = &av.v;
   }
   const Frame callee{fn.params.data(), 1, a, f};
   return checkOutcome(n, bodyNum(body, &callee, depth, run), depth, run);
 }
 
 [[gnu::noinline]] bool userManyVal(const ApN& n, const Frame* f, int depth, Run& run, Val& out) {
-  Val av;
+  Scratch av;
   const Val* a = inPlace(*n.arg, f);
   if (!a) {
-    if (!argument(*n.arg, f, depth, run, av))
+    if (!argument(*n.arg, f, depth, run, av.v))
       return false;
-    a = &av;
+    a = &av.v;
   }
   Frame callee{};
   if (!bindMany(n, *a, f, run, callee) || !bodyVal(bodyOf(*n.user), &callee, depth, run, out))
@@ -479,12 +510,12 @@ bool userVal(const Node& n0, const Frame* f, int d, Run& run, Val& out) {
   const GNode& body = bodyOf(fn);
   if (fn.params.size() != 1) [[unlikely]]
     return userManyVal(n, f, depth, run, out);
-  Val av;
+  Scratch av;
   const Val* a = inPlace(*n.arg, f);
   if (!a) {
-    if (!argument(*n.arg, f, depth, run, av))
+    if (!argument(*n.arg, f, depth, run, av.v))
       return false;
-    a = &av;
+    a = &av.v;
   }
   const Frame callee{fn.params.data(), 1, a, f};
   if (!bodyVal(body, &callee, depth, run, out))
@@ -590,12 +621,13 @@ int relValTest(const CNode& c0, const Frame* f, int depth, Run& run) {
   return relates(a, c.rel, b) ? 1 : 0;
 }
 
-template <RelOp R> int relNumTest(const CNode& c0, const Frame* f, int depth, Run& run) {
+template <RelOp R, Shape L, Shape S>
+int relNumTest(const CNode& c0, const Frame* f, int depth, Run& run) {
   const RelN& c = static_cast<const RelN&>(c0);
-  const NumR a = c.left->num(*c.left, f, depth, run);
+  const NumR a = operand<L>(*c.left, f, depth, run);
   if (a.status != done) [[unlikely]]
     return a.status == failed ? -1 : relOtherLeft(c, f, depth, run);
-  const NumR b = c.right->num(*c.right, f, depth, run);
+  const NumR b = operand<S>(*c.right, f, depth, run);
   if (b.status != done) [[unlikely]]
     return b.status == failed ? -1 : relOtherRight(c, a.v, run);
   return relNumbers<R>(a.v, b.v) ? 1 : 0;
@@ -638,6 +670,24 @@ int andTest(const CNode& c0, const Frame* f, int depth, Run& run) {
 
 bool numeric(const Node& n) {
   return std::holds_alternative<TyR>(n.ann->typ.v) || std::holds_alternative<TyZ>(n.ann->typ.v);
+}
+
+// The entry point of each pair of operand shapes.
+template <Arith A, Shape L>
+constexpr NumFn arithRow[3] = {&arithNum<A, L, Shape::Any>, &arithNum<A, L, Shape::Slot>,
+                               &arithNum<A, L, Shape::Num>};
+template <Arith A> NumFn arithFn(Shape l, Shape r) {
+  static constexpr const NumFn* rows[3] = {arithRow<A, Shape::Any>, arithRow<A, Shape::Slot>,
+                                           arithRow<A, Shape::Num>};
+  return rows[static_cast<int>(l)][static_cast<int>(r)];
+}
+template <RelOp R, Shape L>
+constexpr TestFn relRow[3] = {&relNumTest<R, L, Shape::Any>, &relNumTest<R, L, Shape::Slot>,
+                              &relNumTest<R, L, Shape::Num>};
+template <RelOp R> TestFn relFn(Shape l, Shape r) {
+  static constexpr const TestFn* rows[3] = {relRow<R, Shape::Any>, relRow<R, Shape::Slot>,
+                                            relRow<R, Shape::Num>};
+  return rows[static_cast<int>(l)][static_cast<int>(r)];
 }
 
 } // namespace
@@ -700,34 +750,47 @@ bool falseConds(const CompCheck& check, const Val& v, int depth, Run& run, CondP
 void wire(Node& n) {
   n.num = numViaVal;
   switch (n.kind) {
-  case Kind::Lit:
+  case Kind::Lit: {
+    LitN& l = static_cast<LitN&>(n);
+    if (const VR* r = std::get_if<VR>(&l.value.v)) {
+      l.number = r->number;
+      if (n.test == Test::None)
+        n.shape = Shape::Num;
+    }
     n.num = litNum;
     n.val = litVal;
     return;
+  }
   case Kind::Slot:
+    if (n.test == Test::None)
+      n.shape = Shape::Slot;
     n.num = slotNum;
     n.val = slotVal;
     return;
   case Kind::Free:
     n.val = freeVal;
     return;
-  case Kind::Arith:
-    switch (static_cast<const OpN&>(n).arith) {
+  case Kind::Arith: {
+    const OpN& o = static_cast<const OpN&>(n);
+    const Shape l = o.left->shape;
+    const Shape r = o.right->shape;
+    switch (o.arith) {
     case Arith::Add:
-      n.num = arithNum<Arith::Add>;
+      n.num = arithFn<Arith::Add>(l, r);
       break;
     case Arith::Sub:
-      n.num = arithNum<Arith::Sub>;
+      n.num = arithFn<Arith::Sub>(l, r);
       break;
     case Arith::Mul:
-      n.num = arithNum<Arith::Mul>;
+      n.num = arithFn<Arith::Mul>(l, r);
       break;
     case Arith::Div:
-      n.num = arithNum<Arith::Div>;
+      n.num = arithFn<Arith::Div>(l, r);
       break;
     }
     n.val = valViaNum;
     return;
+  }
   case Kind::Op:
     n.val = opVal;
     return;
@@ -767,22 +830,22 @@ void wireRel(RelN& c, bool known) {
   }
   switch (c.rel) {
   case RelOp::Ne:
-    c.test = relNumTest<RelOp::Ne>;
+    c.test = relFn<RelOp::Ne>(c.left->shape, c.right->shape);
     break;
   case RelOp::Eq:
-    c.test = relNumTest<RelOp::Eq>;
+    c.test = relFn<RelOp::Eq>(c.left->shape, c.right->shape);
     break;
   case RelOp::Lt:
-    c.test = relNumTest<RelOp::Lt>;
+    c.test = relFn<RelOp::Lt>(c.left->shape, c.right->shape);
     break;
   case RelOp::Gt:
-    c.test = relNumTest<RelOp::Gt>;
+    c.test = relFn<RelOp::Gt>(c.left->shape, c.right->shape);
     break;
   case RelOp::Le:
-    c.test = relNumTest<RelOp::Le>;
+    c.test = relFn<RelOp::Le>(c.left->shape, c.right->shape);
     break;
   case RelOp::Ge:
-    c.test = relNumTest<RelOp::Ge>;
+    c.test = relFn<RelOp::Ge>(c.left->shape, c.right->shape);
     break;
   }
 }
