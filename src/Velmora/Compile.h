@@ -24,7 +24,7 @@ namespace compiled {
 // The code evaluations against env run: env's own when it fits env's tables, otherwise code
 // compiled as the bodies are first applied (the folding of a program, an environment built by
 // hand).
-std::shared_ptr<const Code> codeFor(const Env& env);
+const Code& codeFor(const Env& env);
 
 EvalM<Val> runExp(const Exp& e, const Env& env);
 EvalM<Val> runExpG(const ExpG& g, const Env& env);

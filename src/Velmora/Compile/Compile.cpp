@@ -285,15 +285,15 @@ const CFun* userFunction(const Code& code, std::string_view name) {
   return at < code.fns.size() ? &code.fns[at] : nullptr;
 }
 
-std::shared_ptr<const Code> codeFor(const Env& env) {
+const Code& codeFor(const Env& env) {
   if (env.code && env.code->fits(env))
-    return env.code;
+    return *env.code;
   // One environment without code of its own is remembered, with the bodies compiled so far:
   // folding evaluates node after node against the same one. Never freed, like the symbols.
   static auto* last = new std::shared_ptr<const Code>();
   if (!*last || !(*last)->fits(env))
     *last = std::make_shared<const Code>(env);
-  return *last;
+  return **last;
 }
 
 namespace {
@@ -306,49 +306,37 @@ EvalM<Val> outcome(bool ok, Val& out, Run& run) {
 
 } // namespace
 
-// A literal or a variable whose node checks nothing, evaluated without compiling: folding asks for
-// the value of every leaf of every body.
-bool leafValue(const Exp& e, const Env& env, EvalM<Val>& out) {
+EvalM<Val> runExp(const Exp& e, const Env& env) {
+  // A literal or a variable whose node checks nothing is evaluated without compiling: folding
+  // asks for the value of every leaf of every body.
   if (const Lit* l = std::get_if<Lit>(&e->v)) {
-    if (!std::holds_alternative<VEnum>(l->value.v) && !testedAtRunTime(l->ann)) {
-      out = EvalM<Val>(l->value);
-      return true;
-    }
+    if (!std::holds_alternative<VEnum>(l->value.v) && !testedAtRunTime(l->ann))
+      return l->value;
   } else if (const Var* x = std::get_if<Var>(&e->v)) {
     const Val* v = assocFind(env.envV, x->name);
-    if (!v) {
-      out = EvalM<Val>(exit());
-      return true;
-    }
-    if (!testedAtRunTime(x->ann)) {
-      out = EvalM<Val>(*v);
-      return true;
-    }
+    if (!v)
+      return exit();
+    if (!testedAtRunTime(x->ann))
+      return *v;
   }
-  return false;
-}
-
-EvalM<Val> runExp(const Exp& e, const Env& env) {
-  if (EvalM<Val> leaf{exit()}; leafValue(e, env, leaf))
-    return leaf;
-  const std::shared_ptr<const Code> code = codeFor(env);
-  std::unique_ptr<Code::Last> last = std::move(code->last);
+  const Code& code = codeFor(env);
+  std::unique_ptr<Code::Last> last = std::move(code.last);
   if (!last || last->source.get() != e.get()) {
     last = std::make_unique<Code::Last>();
     last->source = e;
-    last->unit = std::make_unique<Unit>(env, code.get());
+    last->unit = std::make_unique<Unit>(env, &code);
     last->root = compileExp(*last->unit, e, nullptr);
   }
   Run run{&env.envV, {}, {}};
   Val out;
   const bool ok = last->root->val(*last->root, nullptr, env.envC, run, out);
-  code->last = std::move(last);
+  code.last = std::move(last);
   return outcome(ok, out, run);
 }
 
 EvalM<Val> runExpG(const ExpG& g, const Env& env) {
-  const std::shared_ptr<const Code> code = codeFor(env);
-  Unit unit(env, code.get());
+  const Code& code = codeFor(env);
+  Unit unit(env, &code);
   const GNode* body = compileG(unit, g, nullptr);
   Run run{&env.envV, {}, {}};
   Val out;
@@ -357,8 +345,8 @@ EvalM<Val> runExpG(const ExpG& g, const Env& env) {
 }
 
 EvalM<bool> runCond(const Cond& c, const Env& env) {
-  const std::shared_ptr<const Code> code = codeFor(env);
-  Unit unit(env, code.get());
+  const Code& code = codeFor(env);
+  Unit unit(env, &code);
   const CNode* cond = compileCond(unit, c, nullptr);
   Run run{&env.envV, {}, {}};
   const int t = cond->test(*cond, nullptr, env.envC, run);
@@ -368,8 +356,8 @@ EvalM<bool> runCond(const Cond& c, const Env& env) {
 }
 
 EvalM<CondPairs> runCheckConds(const Val& v, const CondPairs& pairs, const Env& env) {
-  const std::shared_ptr<const Code> code = codeFor(env);
-  Unit unit(env, code.get());
+  const Code& code = codeFor(env);
+  Unit unit(env, &code);
   Run run{&env.envV, {}, {}};
   CondPairs out;
   for (const auto& pair : pairs) {
@@ -386,8 +374,8 @@ EvalM<CondPairs> runCheckConds(const Val& v, const CondPairs& pairs, const Env& 
 }
 
 EvalM<Val> runDynCheck(const Val& v, const Ann& ann, const Env& env) {
-  const std::shared_ptr<const Code> code = codeFor(env);
-  Unit unit(env, code.get());
+  const Code& code = codeFor(env);
+  Unit unit(env, &code);
   LitN* n = unit.make<LitN>();
   n->kind = Kind::Lit;
   n->ann = &ann;

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "Velmora/Compile.h"
 #include "Velmora/Eval.h"
 
 namespace velmora {
@@ -34,7 +35,9 @@ Exp rebuild(ExpNode node) {
 
 class Folder {
 public:
-  Folder(const Env& env, Errors& sink) : env_(env), sink_(sink) {}
+  // The bodies as checked are compiled for this pass alone, as they are first applied: the code
+  // goes with the folder, and with it the last hold on those bodies.
+  Folder(const Env& env, Errors& sink) : env_(env), sink_(sink) { env_.code = compileProgram(env); }
 
   // Each kind of node folds in a function of its own, so that the frames of this recursion,
   // which follows the nesting of expressions, hold only what one kind needs.
@@ -220,7 +223,7 @@ private:
     return Folded{node, ticks};
   }
 
-  const Env& env_;
+  Env env_;
   Errors& sink_;
 };
 
