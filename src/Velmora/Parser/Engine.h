@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -173,10 +174,11 @@ template <class T> struct Reply {
 
 struct Unit {};
 
-template <class T> Reply<T> okReply(T v, bool consumed, State st, Err e) {
-  return Reply<T>{true, consumed, std::move(v), st, std::move(e)};
+// The value and the error are moved into the reply once.
+template <class T> Reply<std::decay_t<T>> okReply(T&& v, bool consumed, State st, Err&& e) {
+  return Reply<std::decay_t<T>>{true, consumed, std::forward<T>(v), st, std::move(e)};
 }
-template <class T> Reply<T> failReply(bool consumed, Err e) {
+template <class T> Reply<T> failReply(bool consumed, Err&& e) {
   Reply<T> r;
   r.consumed = consumed;
   r.err = std::move(e);
@@ -225,8 +227,8 @@ struct Steps {
       trailing = merge(std::move(trailing), std::move(e));
   }
   template <class U> Reply<U> fail() { return failReply<U>(consumed, std::move(trailing)); }
-  template <class U> Reply<U> ok(U v) {
-    return okReply<U>(std::move(v), consumed, st, std::move(trailing));
+  template <class U> Reply<std::decay_t<U>> ok(U&& v) {
+    return okReply(std::forward<U>(v), consumed, st, std::move(trailing));
   }
 };
 

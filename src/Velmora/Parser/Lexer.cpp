@@ -291,7 +291,7 @@ bool skipBlockBody(const Ctx& c, State& s) {
 }
 
 // A token's own characters are read; the blanks and comments after them follow.
-template <class T> Reply<T> lexeme(Ctx& c, T value, State after, Err trailing) {
+template <class T> Reply<T> lexeme(Ctx& c, T&& value, State after, Err&& trailing) {
   Reply<Unit> ws = whiteSpace(c, after);
   if (!ws.ok)
     return failReply<T>(true, std::move(ws.err));
