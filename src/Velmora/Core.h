@@ -173,32 +173,6 @@ struct ExpGNode;
 using Exp = Rc<ExpNode>;
 using ExpG = Rc<ExpGNode>;
 
-struct StdFun;
-struct StdOp;
-struct UserFun;
-
-// Where the name of an operation led in the tables of the environment that evaluated the node
-// last. The evaluator fills these links on a node's first evaluation and follows them while it
-// evaluates against the same tables (the run's built-in tables, and a function table of the same
-// serial number), so every name is looked up once per node and not once per evaluation. They are
-// caches, never part of a node's meaning: copies carry them along, equality ignores them, and
-// evaluation runs on one thread at a time.
-struct OpLink {
-  mutable const void* table = nullptr; // the built-in operators resolved in; null: none yet
-  mutable const StdOp* op = nullptr;
-};
-struct FunLink {
-  mutable const void* table = nullptr; // the built-in functions resolved in; null: none yet
-  mutable const StdFun* fn = nullptr;
-};
-struct ApLink {
-  mutable const void* tables = nullptr; // the built-in functions resolved in; null: none yet
-  mutable std::uint64_t funs = 0;       // the function table's serial number
-  mutable const StdFun* builtin = nullptr;
-  mutable const UserFun* user = nullptr; // when no built-in has the name; null: neither has
-  mutable bool firstOrRest = false;      // a built-in that refuses the empty sequence
-};
-
 struct Lit {
   Val value;
   Ann ann;
@@ -212,19 +186,16 @@ struct OpInf {
   std::string op;
   Exp right;
   Ann ann;
-  OpLink link{};
 };
 struct OpPre {
   std::string op;
   Exp operand;
   Ann ann;
-  FunLink link{};
 };
 struct Ap {
   std::string fn;
   Exp arg;
   Ann ann;
-  ApLink link{};
 };
 struct EProd {
   std::vector<Exp> components;
@@ -233,7 +204,7 @@ struct EProd {
 
 struct ExpNode {
   std::variant<Lit, Var, OpInf, OpPre, Ap, EProd> v;
-  // Every variant's annotation is its last field but for the links of the operations.
+  // Every variant's annotation is its last field.
   const Ann& ann() const;
 };
 bool operator==(const ExpNode& a, const ExpNode& b);
