@@ -54,11 +54,20 @@ inline NumR asNumber(const Val& v, Run& run) {
     return number(r->number);
   return stashed(v, run);
 }
+// The paths that move whole values stay out of line: the frames of a recursion through the
+// number paths keep no room for their temporaries.
+[[gnu::noinline]] void assignNumber(Val& out, double x) {
+  out = Val{VR{x}};
+}
+[[gnu::noinline]] void takeStash(Run& run, Val& out) {
+  out = std::move(run.stash);
+}
+
 inline void setNumber(Val& out, double x) {
   if (VR* r = std::get_if<VR>(&out.v))
     r->number = x;
   else
-    out = Val{VR{x}};
+    assignNumber(out, x);
 }
 
 // A value in an evaluating frame: most are numbers, which own nothing, so leaving the frame
@@ -80,7 +89,7 @@ inline bool fromNumber(NumR r, Run& run, Val& out) {
     return true;
   }
   if (r.status == notNumber) {
-    out = std::move(run.stash);
+    takeStash(run, out);
     return true;
   }
   return false;
@@ -375,6 +384,31 @@ NumR negNum(const Node& n0, const Frame* f, int depth, Run& run) {
   return numViaVal(n, f, depth, run);
 }
 
+// A chain of alternatives is walked, not recursed. In line in the applications, so that a
+// recursion spends no frame of its own on the body.
+inline NumR bodyNumIn(const GNode& g, const Frame* f, int depth, Run& run) {
+  for (const GNode::Alt& alt : g.alts) {
+    const int t = alt.guard->test(*alt.guard, f, depth, run);
+    if (t) {
+      if (t < 0)
+        return failure();
+      return alt.value->num(*alt.value, f, depth, run);
+    }
+  }
+  return g.last->num(*g.last, f, depth, run);
+}
+inline bool bodyValIn(const GNode& g, const Frame* f, int depth, Run& run, Val& out) {
+  for (const GNode::Alt& alt : g.alts) {
+    const int t = alt.guard->test(*alt.guard, f, depth, run);
+    if (t) {
+      if (t < 0)
+        return false;
+      return alt.value->val(*alt.value, f, depth, run, out);
+    }
+  }
+  return g.last->val(*g.last, f, depth, run, out);
+}
+
 // ---- Applications ----
 
 [[gnu::noinline, gnu::cold]] void refuse(const ApN& n, Run& run) {
@@ -484,7 +518,7 @@ NumR userNum(const Node& n0, const Frame* f, int d, Run& run) {
     a = &av.v;
   }
   const Frame callee{fn.params.data(), 1, a, f};
-  return checkOutcome(n, bodyNum(body, &callee, depth, run), depth, run);
+  return checkOutcome(n, bodyNumIn(body, &callee, depth, run), depth, run);
 }
 
 [[gnu::noinline]] bool userManyVal(const ApN& n, const Frame* f, int depth, Run& run, Val& out) {
@@ -518,7 +552,7 @@ bool userVal(const Node& n0, const Frame* f, int d, Run& run, Val& out) {
     a = &av.v;
   }
   const Frame callee{fn.params.data(), 1, a, f};
-  if (!bodyVal(body, &callee, depth, run, out))
+  if (!bodyValIn(body, &callee, depth, run, out))
     return false;
   return n.test == Test::None || checkValue(n, out, depth, run);
 }
@@ -694,27 +728,11 @@ template <RelOp R> TestFn relFn(Shape l, Shape r) {
 
 // A chain of alternatives is walked, not recursed.
 NumR bodyNum(const GNode& g, const Frame* f, int depth, Run& run) {
-  for (const GNode::Alt& alt : g.alts) {
-    const int t = alt.guard->test(*alt.guard, f, depth, run);
-    if (t) {
-      if (t < 0)
-        return failure();
-      return alt.value->num(*alt.value, f, depth, run);
-    }
-  }
-  return g.last->num(*g.last, f, depth, run);
+  return bodyNumIn(g, f, depth, run);
 }
 
 bool bodyVal(const GNode& g, const Frame* f, int depth, Run& run, Val& out) {
-  for (const GNode::Alt& alt : g.alts) {
-    const int t = alt.guard->test(*alt.guard, f, depth, run);
-    if (t) {
-      if (t < 0)
-        return false;
-      return alt.value->val(*alt.value, f, depth, run, out);
-    }
-  }
-  return g.last->val(*g.last, f, depth, run, out);
+  return bodyValIn(g, f, depth, run, out);
 }
 
 bool checkValue(const Node& n, const Val& v, int depth, Run& run) {
