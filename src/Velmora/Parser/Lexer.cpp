@@ -320,14 +320,16 @@ Err firstCharErr(const Ctx& c, const State& s, std::string_view what) {
 
 Reply<Unit> whiteSpace(Ctx& c, State s) {
   bool consumed = false;
-  for (;;) {
-    if (s.p != c.end && isBlank(*s.p)) {
-      while (s.p != c.end && isBlank(*s.p))
+  while (s.p != c.end) {
+    char32_t ch = *s.p;
+    if (isBlank(ch)) {
+      do
         advance(s);
-    } else if (startsWith(c, s.p, U'-', U'-')) {
+      while (s.p != c.end && isBlank(*s.p));
+    } else if (ch == U'-' && s.p + 1 != c.end && s.p[1] == U'-') {
       while (s.p != c.end && *s.p != U'\n')
         advance(s);
-    } else if (startsWith(c, s.p, U'{', U'-')) {
+    } else if (ch == U'{' && s.p + 1 != c.end && s.p[1] == U'-') {
       advance(s);
       advance(s);
       if (!skipBlockBody(c, s)) {
@@ -337,10 +339,11 @@ Reply<Unit> whiteSpace(Ctx& c, State s) {
             true, Err{posOf(s), {sysAt(c, s.p), expectText(kEndOfComment), sysAt(c, s.p)}});
       }
     } else {
-      return okReply(Unit{}, consumed, s, blankStopErr(c, s));
+      break;
     }
     consumed = true;
   }
+  return okReply(Unit{}, consumed, s, blankStopErr(c, s));
 }
 
 Reply<std::string> identifier(Ctx& c, State s) {
