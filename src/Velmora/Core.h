@@ -23,7 +23,7 @@ namespace velmora {
 
 // The source name is shared: every annotation of a file holds the same string.
 struct SourcePos {
-  std::shared_ptr<const std::string> source; // null stands for "" (an interactive line)
+  Rc<std::string> source; // null stands for "" (an interactive line)
   int line = 1;
   int column = 1;
 
@@ -83,7 +83,7 @@ struct VR {
   double number;
 };
 struct VEnum {
-  std::shared_ptr<const std::string> name;
+  Rc<std::string> name;
 };
 struct VFig {
   Fig figure;

@@ -11,37 +11,78 @@
 namespace velmora {
 
 // Figures, sequences, tuples and syntax trees are chains of shared nodes that can be nested a
-// million levels deep. Letting shared_ptr destroy such a chain recurses once per level, so every
-// link between nodes is an Rc: when the last owner of a node lets go, the node is parked on a
-// per-thread list instead of being destroyed in place, and only the outermost release frees that
-// list, in a loop. Destroying a parked node releases its own links, which park their nodes in
-// turn, so the stack never grows with the depth of the chain. The parked pointer is type-erased,
-// so one list serves every node type.
+// million levels deep, so every link between nodes is an Rc, a reference-counted link whose
+// release never recurses on the depth of the chain.
+//
+// The count sits in the node's own allocation, beside the value, and is not atomic: nodes are
+// built, shared and released on one thread at a time (all command processing runs on the one
+// command thread, and the thread that starts it only waits for it).
+//
+// When the last owner of a node lets go, the node is destroyed at once unless a release is already
+// under way further up the stack; then it is parked instead, and the outermost release destroys
+// the parked nodes in a loop. Destroying a node releases its own links, which park their nodes in
+// turn, so the stack never grows with the depth of the chain. A parked node's count is no longer
+// needed, so its storage links the node into a list of its type; the lists of the types that have
+// parked nodes are chained in turn. Parking therefore never allocates, and a release cannot fail.
 namespace detail {
-// Set once a thread's list is destroyed: links released after that (by objects with static
-// storage, at exit) are freed in place.
-inline thread_local bool dropListGone = false;
-
-struct DropList {
-  std::vector<std::shared_ptr<const void>> pending;
-  bool draining = false;
-  ~DropList();
+// The head of every node's allocation.
+struct RcHeader {
+  union {
+    std::size_t count = 1; // while owned
+    RcHeader* next;        // while parked
+  };
 };
-inline thread_local DropList dropList;
+template <class T> struct RcBox : RcHeader {
+  template <class... Args> explicit RcBox(Args&&... args) : value(std::forward<Args>(args)...) {}
+  const T value;
+};
 
-inline void drain(DropList& list) {
-  list.draining = true;
-  while (!list.pending.empty()) {
-    std::shared_ptr<const void> last = std::move(list.pending.back());
-    list.pending.pop_back();
-    last.reset();
+// The parked nodes of one type. Constant-initialised and trivially destructible, so that the
+// per-thread instances need no guarded initialisation on access and stay usable while objects with
+// static storage are released at exit.
+struct ParkedList {
+  RcHeader* head;         // the most recently parked node; null when none is parked
+  ParkedList* nextActive; // the next list with parked nodes, while this one has any
+  void (*destroy)(RcHeader* node) noexcept;
+};
+// The lists that hold parked nodes, most recently filled first.
+inline thread_local constinit ParkedList* activeLists = nullptr;
+// True while a release destroys nodes on this thread.
+inline thread_local constinit bool releasing = false;
+
+template <class T> void destroyBox(RcHeader* node) noexcept {
+  delete static_cast<RcBox<T>*>(node);
+}
+template <class T>
+inline thread_local constinit ParkedList parked{nullptr, nullptr, &destroyBox<T>};
+
+inline void destroyParked() noexcept {
+  while (ParkedList* list = activeLists) {
+    RcHeader* node = list->head;
+    // A list that empties leaves the chain before its last node is destroyed, which may park
+    // another node of the same type.
+    list->head = node->next;
+    if (!list->head)
+      activeLists = list->nextActive;
+    list->destroy(node);
   }
-  list.draining = false;
 }
 
-inline DropList::~DropList() {
-  drain(*this);
-  dropListGone = true;
+template <class T> void drop(RcBox<T>* box) noexcept {
+  if (releasing) {
+    ParkedList& list = parked<T>;
+    if (!list.head) {
+      list.nextActive = activeLists;
+      activeLists = &list;
+    }
+    box->next = list.head;
+    list.head = box;
+    return;
+  }
+  releasing = true;
+  delete box;
+  destroyParked();
+  releasing = false;
 }
 } // namespace detail
 
@@ -49,48 +90,38 @@ inline DropList::~DropList() {
 template <class T> class Rc {
 public:
   Rc() = default;
-  Rc(std::shared_ptr<const T> p) : p_(std::move(p)) {}
-  Rc(const Rc&) = default;
-  Rc(Rc&&) noexcept = default;
-  // By value and swap: the old node is released by the parameter's destructor, through release().
+  Rc(std::nullptr_t) noexcept {}
+  Rc(const Rc& other) noexcept : p_(other.p_) {
+    if (p_)
+      ++p_->count;
+  }
+  Rc(Rc&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
+  // By value and swap: the old node is released by the parameter's destructor.
   Rc& operator=(Rc other) noexcept {
-    p_.swap(other.p_);
+    std::swap(p_, other.p_);
     return *this;
   }
-  ~Rc() { release(); }
+  ~Rc() {
+    if (p_ && --p_->count == 0)
+      detail::drop(p_);
+  }
 
-  const T& operator*() const { return *p_; }
-  const T* operator->() const { return p_.get(); }
-  const T* get() const { return p_.get(); }
-  explicit operator bool() const { return static_cast<bool>(p_); }
-  long useCount() const { return p_.use_count(); }
-  const std::shared_ptr<const T>& shared() const { return p_; }
+  const T& operator*() const { return p_->value; }
+  const T* operator->() const { return &p_->value; }
+  const T* get() const { return p_ ? &p_->value : nullptr; }
+  explicit operator bool() const { return p_ != nullptr; }
+  long useCount() const { return p_ ? static_cast<long>(p_->count) : 0; }
 
 private:
-  void release() noexcept {
-    if (p_ && p_.use_count() == 1) {
-      if (detail::dropListGone) {
-        p_.reset();
-        return;
-      }
-      auto& list = detail::dropList;
-      try {
-        list.pending.push_back(std::move(p_));
-      } catch (...) {
-        // No memory to grow the list (while a command that ran out of memory unwinds): this one
-        // node is freed in place. The list keeps what it held and drains as before.
-        p_.reset();
-        return;
-      }
-      if (!list.draining)
-        detail::drain(list);
-    }
-  }
-  std::shared_ptr<const T> p_;
+  template <class U, class... Args> friend Rc<U> makeRc(Args&&... args);
+  explicit Rc(detail::RcBox<T>* box) noexcept : p_(box) {}
+  detail::RcBox<T>* p_ = nullptr;
 };
 
+// Allocation failure throws std::bad_alloc before anything is linked, and a throwing constructor
+// frees its allocation again.
 template <class T, class... Args> Rc<T> makeRc(Args&&... args) {
-  return Rc<T>(std::make_shared<const T>(std::forward<Args>(args)...));
+  return Rc<T>(new detail::RcBox<T>(std::forward<Args>(args)...));
 }
 
 // Sanitizer builds use several times the stack frames of a release build.

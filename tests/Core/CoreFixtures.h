@@ -33,7 +33,7 @@ inline Val seqOfReals(const std::vector<double>& xs, Conj set = setR()) {
 }
 
 inline SourcePos at(int line, int column, const char* source = "P.vl") {
-  return SourcePos{std::make_shared<const std::string>(source), line, column};
+  return SourcePos{makeRc<std::string>(source), line, column};
 }
 inline Ann ann(int line, int column) {
   return Ann{at(line, column), Ty{TyAny{}}};

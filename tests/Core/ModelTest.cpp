@@ -20,7 +20,7 @@ Val cnomSeq(std::initializer_list<Val> es, int column) {
 
 TEST(SourcePos, EqualityAndOrder) {
   SourcePos interactive{nullptr, 1, 1};
-  SourcePos emptyName{std::make_shared<const std::string>(""), 1, 1};
+  SourcePos emptyName{makeRc<std::string>(""), 1, 1};
   EXPECT_EQ(interactive, emptyName);
   EXPECT_EQ(posCompare(interactive, emptyName), 0);
 

@@ -15,7 +15,7 @@ Val num(double x) {
   return Val{VR{x}};
 }
 Val element(std::string name) {
-  return Val{VEnum{std::make_shared<const std::string>(std::move(name))}};
+  return Val{VEnum{makeRc<std::string>(std::move(name))}};
 }
 Val seq(const std::vector<Val>& elements, Conj set = Conj{conj::R{}}) {
   Seq cells;

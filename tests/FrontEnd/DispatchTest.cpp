@@ -14,7 +14,7 @@ using K = ParseItemKind;
 
 ParseError at(int line, int column, std::vector<ParseItem> items) {
   ParseError e;
-  e.pos = SourcePos{std::make_shared<const std::string>("Geo"), line, column};
+  e.pos = SourcePos{makeRc<std::string>("Geo"), line, column};
   e.items = std::move(items);
   return e;
 }

@@ -27,7 +27,7 @@ ParseItem message(std::string t) {
 ParseError err(int line, int col, std::vector<ParseItem> items, std::string source = "") {
   ParseError e;
   if (!source.empty())
-    e.pos.source = std::make_shared<const std::string>(source);
+    e.pos.source = makeRc<std::string>(source);
   e.pos.line = line;
   e.pos.column = col;
   e.items = std::move(items);

@@ -25,6 +25,28 @@ TEST(Rc, DroppingAChainOfAMillionLinksDoesNotRecurse) {
   EXPECT_FALSE(head);
 }
 
+// Two node types linking each other: released nodes of each type wait on their own list, and
+// the release must go on until both lists are empty.
+struct Bead;
+struct Knot {
+  Rc<Bead> bead;
+  Rc<Link> side;
+};
+struct Bead {
+  Rc<Knot> knot;
+};
+
+TEST(Rc, DroppingAChainOfAlternatingNodeTypesDoesNotRecurse) {
+  Rc<Link> side = chain(3);
+  Rc<Knot> head;
+  for (int i = 0; i < 1'000'000; ++i)
+    head = makeRc<Knot>(Knot{makeRc<Bead>(Bead{head}), i % 1000 == 0 ? side : Rc<Link>()});
+  EXPECT_EQ(side.useCount(), 1001);
+  head = nullptr;
+  EXPECT_EQ(side.useCount(), 1);
+  EXPECT_EQ(side->next->depth, 1);
+}
+
 TEST(Rc, SharedTailSurvivesDroppingOneOwner) {
   Rc<Link> tail = chain(10);
   Rc<Link> a = makeRc<Link>(Link{100, tail});

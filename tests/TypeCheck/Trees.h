@@ -15,7 +15,7 @@ namespace velmora::test {
 inline SourcePos at(int line, int column, const std::string& source = "Geo") {
   SourcePos p;
   if (!source.empty())
-    p.source = std::make_shared<const std::string>(source);
+    p.source = makeRc<std::string>(source);
   p.line = line;
   p.column = column;
   return p;

@@ -197,7 +197,7 @@ private:
           } else if constexpr (std::is_same_v<T, VEnum>) {
             // Names are shared between the values of one literal or set: a name is its own
             // equal. (Nodes that hold reals get no such shortcut: a NaN is not its own equal.)
-            if (x.name == y.name)
+            if (x.name.get() == y.name.get())
               return 0;
             int c = textCompare(*x.name, *y.name);
             return Equality ? (c != 0) : c;
@@ -248,7 +248,7 @@ int valCompare(const Val& a, const Val& b) {
 }
 
 Val mkVEnum(std::string name) {
-  return Val{VEnum{std::make_shared<const std::string>(std::move(name))}};
+  return Val{VEnum{makeRc<std::string>(std::move(name))}};
 }
 
 Val mkVSec(std::vector<Val> elements, Conj set) {

@@ -138,12 +138,12 @@ struct Word {
 };
 
 struct Ctx {
-  Ctx(const char32_t* b, const char32_t* e, std::shared_ptr<const std::string> src)
+  Ctx(const char32_t* b, const char32_t* e, Rc<std::string> src)
       : begin(b), end(e), source(std::move(src)) {}
 
   const char32_t* begin;
   const char32_t* end;
-  std::shared_ptr<const std::string> source; // null for a command line
+  Rc<std::string> source; // null for a command line
   // Whether errors carry their items. A parse first runs without them: which rule succeeds, and
   // whether a failure consumed input, never depend on the items, so the outcome is the same;
   // only a parse that fails runs again with them, to report its error (runRule).

@@ -863,8 +863,7 @@ ParseResult<Interp> parseInterp(std::string_view line) {
 
 ParseResult<ProgramFile> parseProgram(const std::string& sourceName, std::string_view text) {
   std::u32string cps = parser::decodeUtf8Lenient(text);
-  return parser::runRule<ProgramFile>(std::make_shared<const std::string>(sourceName), cps,
-                                      parser::pProgram);
+  return parser::runRule<ProgramFile>(makeRc<std::string>(sourceName), cps, parser::pProgram);
 }
 
 } // namespace velmora

@@ -27,8 +27,7 @@ Err nestingError(Pos at);
 // The first run keeps no error items; only when it fails does a second run gather them, which
 // must fail in the same way.
 template <class T, class Rule>
-ParseResult<T> runRule(const std::shared_ptr<const std::string>& source, std::u32string_view text,
-                       Rule&& rule) {
+ParseResult<T> runRule(const Rc<std::string>& source, std::u32string_view text, Rule&& rule) {
   for (bool track : {false, true}) {
     Ctx c{text.data(), text.data() + text.size(), source};
     c.track = track;

@@ -85,7 +85,7 @@ std::optional<std::u32string> decodeInLocale(const std::string& bytes) {
 
 ParseError loaderError(const std::string& name, std::string message) {
   ParseError e;
-  e.pos = SourcePos{std::make_shared<const std::string>(name), 1, 1};
+  e.pos = SourcePos{makeRc<std::string>(name), 1, 1};
   e.items.push_back(ParseItem{ParseItemKind::Message, std::move(message)});
   return e;
 }
@@ -121,8 +121,8 @@ ParseResult<Program> parseFiles(std::vector<std::string> pending, const std::str
     std::optional<std::u32string> text = decodeInLocale(*bytes);
     if (!text)
       return couldNotOpen(name);
-    ParseResult<ProgramFile> file = parser::runRule<ProgramFile>(
-        std::make_shared<const std::string>(name), *text, parser::pProgram);
+    ParseResult<ProgramFile> file =
+        parser::runRule<ProgramFile>(makeRc<std::string>(name), *text, parser::pProgram);
     if (auto* err = std::get_if<ParseError>(&file))
       return std::move(*err);
     ProgramFile& pf = std::get<ProgramFile>(file);

@@ -51,14 +51,14 @@ Ty setType(const Ctx& c, bool report, const Conj& set, Errors& errors, InProgres
           open.push_back(&s.name);
           Ty base = setType(c, report, comp.base, errors, open);
           open.pop_back();
-          auto pairs = std::make_shared<std::vector<std::pair<std::string, Cond>>>();
-          pairs->emplace_back(comp.var, comp.cond);
+          std::vector<std::pair<std::string, Cond>> pairs;
+          pairs.emplace_back(comp.var, comp.cond);
           if (const auto* inner = std::get_if<TyComp>(&base.v)) {
-            pairs->insert(pairs->end(), inner->conditions->begin(), inner->conditions->end());
-            return Ty{TyComp{s.name, inner->base, Rc<decltype(pairs)::element_type>(pairs)}};
+            pairs.insert(pairs.end(), inner->conditions->begin(), inner->conditions->end());
+            return Ty{TyComp{s.name, inner->base, makeRc<decltype(pairs)>(std::move(pairs))}};
           }
           return Ty{TyComp{s.name, makeRc<Ty>(std::move(base)),
-                           Rc<decltype(pairs)::element_type>(pairs)}};
+                           makeRc<decltype(pairs)>(std::move(pairs))}};
         } else {
           static_assert(sizeof(T) == 0, "every set expression has a type");
         }
