@@ -86,6 +86,12 @@ template <class T> void drop(RcBox<T>* box) noexcept {
 }
 } // namespace detail
 
+// GCC 12 takes the link of a value copied out of a std::variant for one that may be
+// uninitialised once the copy is inlined into the variant's own (a false positive).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // A shared, immutable, non-null-by-convention link to a tree node.
 template <class T> class Rc {
 public:
@@ -95,7 +101,7 @@ public:
     if (p_)
       ++p_->count;
   }
-  Rc(Rc&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
+  Rc(Rc&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
   // By value and swap: the old node is released by the parameter's destructor.
   Rc& operator=(Rc other) noexcept {
     std::swap(p_, other.p_);
@@ -123,6 +129,9 @@ private:
 template <class T, class... Args> Rc<T> makeRc(Args&&... args) {
   return Rc<T>(new detail::RcBox<T>(std::forward<Args>(args)...));
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // Sanitizer builds use several times the stack frames of a release build.
 #if defined(__SANITIZE_ADDRESS__)
