@@ -87,7 +87,8 @@ inline Env envOf(std::vector<Fun> funs = {}, std::vector<std::pair<std::string, 
   for (Fun& f : funs)
     rows.emplace_back(f.name, UserFun{std::move(f.params), std::move(f.body)});
   env.funs = Table<UserFun>(std::move(rows));
-  env.envV = assocFromRows(std::move(vars));
+  for (auto it = vars.rbegin(); it != vars.rend(); ++it) // the first of a name wins
+    env.envV = env.envV.with(it->first, std::move(it->second));
   return env;
 }
 

@@ -39,7 +39,7 @@ extern const Frame sealedFrame;
 // What one evaluation carries besides its frames and depth: the prompt's variables, the one
 // error once it is reported, and a value that is not a number where a number was asked for.
 struct Run {
-  const Assoc<Val>* prompt; // null: none
+  const VarTable<Val>* prompt; // null: none
   Failure failure;
   Val stash;
 };

@@ -106,8 +106,9 @@ void renderFigs(const Val& v) {
 
 Ctx addBinding(const Ctx& ctx, const std::string& name, const Val& value, const Ty& type) {
   Ctx out = ctx;
-  out.ctxV = insord(name, type, ctx.ctxV);
-  out.ctxE.envV = insord(name, value, ctx.ctxE.envV);
+  // The tables keep insord's order and replacement, in time logarithmic in their size.
+  out.ctxV.prompt = ctx.ctxV.prompt.with(name, type);
+  out.ctxE.envV = ctx.ctxE.envV.with(name, value);
   return out;
 }
 

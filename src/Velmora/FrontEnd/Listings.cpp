@@ -119,8 +119,9 @@ std::string infoFuns(const Ctx& ctx) {
 
 std::string infoVars(const Ctx& ctx) {
   std::string out;
-  for (const AssocCell<Val>* c = ctx.ctxE.envV.get(); c; c = c->next.get())
-    out.append(showVar(c->name, c->item)).append("\n");
+  ctx.ctxE.envV.forEach([&](const std::string& name, const Val& value) {
+    out.append(showVar(name, value)).append("\n");
+  });
   return out;
 }
 

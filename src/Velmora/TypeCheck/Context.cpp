@@ -56,7 +56,7 @@ Env initEnv(const std::vector<FDef>& funs) {
 Ctx addVars(const std::vector<std::pair<std::string, Ty>>& vars, const Ctx& c) {
   Ctx out = c;
   for (auto it = vars.rbegin(); it != vars.rend(); ++it)
-    out.ctxV = assocCons(it->first, it->second, std::move(out.ctxV));
+    out.ctxV.bound = assocCons(it->first, it->second, std::move(out.ctxV.bound));
   return out;
 }
 

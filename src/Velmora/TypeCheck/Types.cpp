@@ -1,12 +1,39 @@
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include "Velmora/TypeCheck.h"
 
 namespace velmora {
 
 namespace {
 
-// The comprehension sets whose base is being typed, innermost last: a name met again closes a
-// cycle. Chains of comprehension sets are short, so a linear scan serves.
-using InProgress = std::vector<const std::string*>;
+// The comprehension sets whose base is being typed, as rows of ctxC, innermost last: a row met
+// again closes a cycle. With the cache below a chain is walked once, so the scan stays short.
+struct InProgress {
+  std::vector<std::size_t> rows;
+  // Cycles closed and undefined names met so far: a type found while this stayed the same
+  // depends on nothing but its set's row.
+  std::size_t unclean = 0;
+};
+
+// The types of the comprehension sets of the one table of sets that was typed last. A chain of
+// comprehension sets, each the base of the next, would otherwise be typed again for every set
+// and every use of it, in time cubic in its length. Only a type reached without a cycle or an
+// undefined name is kept: those depend on where the walk began, and report errors each time.
+struct CompTypes {
+  std::uint64_t serial = 0;
+  std::vector<std::optional<Ty>> types; // by row
+};
+
+std::optional<Ty>& cachedCompType(const Table<TConj>& sets, std::size_t row) {
+  static thread_local CompTypes cache;
+  if (cache.serial != sets.serial()) {
+    cache.serial = sets.serial();
+    cache.types.assign(sets.size(), std::nullopt);
+  }
+  return cache.types[row];
+}
 
 Ty setType(const Ctx& c, bool report, const Conj& set, Errors& errors, InProgress& open) {
   return std::visit(
@@ -38,27 +65,40 @@ Ty setType(const Ctx& c, bool report, const Conj& set, Errors& errors, InProgres
           const std::size_t row = c.ctxC.position(s.name);
           const TConj* body = row < c.ctxC.size() ? &c.ctxC.rows()[row].second : nullptr;
           bool cycle = false;
-          for (const std::string* n : open)
-            cycle = cycle || *n == s.name;
+          for (std::size_t r : open.rows)
+            cycle = cycle || r == row;
           if (!body || cycle) {
+            ++open.unclean;
             if (report)
               errors.push_back(Error{err::ConjNoDef{s.pos, s.name}});
             return Ty{TyAny{}};
           }
           if (std::holds_alternative<Enum>(body->v))
             return Ty{TyEnum{s.name, c.ctxC.extra().elements[row]}};
+          if (const std::optional<Ty>& known = cachedCompType(c.ctxC, row))
+            return *known;
           const Comp& comp = std::get<Comp>(body->v);
-          open.push_back(&s.name);
+          const std::size_t uncleanBefore = open.unclean;
+          open.rows.push_back(row);
           Ty base = setType(c, report, comp.base, errors, open);
-          open.pop_back();
+          open.rows.pop_back();
           std::vector<std::pair<std::string, Cond>> pairs;
-          pairs.emplace_back(comp.var, comp.cond);
+          Ty out;
           if (const auto* inner = std::get_if<TyComp>(&base.v)) {
+            pairs.reserve(1 + inner->conditions->size());
+            pairs.emplace_back(comp.var, comp.cond);
             pairs.insert(pairs.end(), inner->conditions->begin(), inner->conditions->end());
-            return Ty{TyComp{s.name, inner->base, makeRc<decltype(pairs)>(std::move(pairs))}};
+            out = Ty{TyComp{s.name, inner->base, makeRc<decltype(pairs)>(std::move(pairs))}};
+          } else {
+            pairs.emplace_back(comp.var, comp.cond);
+            out = Ty{TyComp{s.name, makeRc<Ty>(std::move(base)),
+                            makeRc<decltype(pairs)>(std::move(pairs))}};
           }
-          return Ty{TyComp{s.name, makeRc<Ty>(std::move(base)),
-                           makeRc<decltype(pairs)>(std::move(pairs))}};
+          // The set's own name is the one the type carries: a row of a repeated name is only
+          // ever reached through its first occurrence, so the row fixes the name too.
+          if (open.unclean == uncleanBefore)
+            cachedCompType(c.ctxC, row) = out;
+          return out;
         } else {
           static_assert(sizeof(T) == 0, "every set expression has a type");
         }

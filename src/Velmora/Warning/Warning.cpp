@@ -1,4 +1,8 @@
 #include "Velmora/Warning.h"
+
+#include <unordered_map>
+#include <utility>
+
 #include "Velmora/ReservedNames.h"
 #include "Velmora/Translate.h"
 
@@ -17,6 +21,56 @@ const Ty& realTy() {
 
 bool isArith(const std::string& op) {
   return op == "+" || op == "-" || op == "*" || op == "/" || op == "^";
+}
+
+// The answers of isSub for pairs of shared type nodes. Products and sequences nest as deep as
+// the expressions that build them, and a body of nested projections asks about the same nested
+// types once per level: deciding each pair of nodes once keeps the walk linear in the body
+// instead of quadratic. The nodes are kept alive by the annotations of the body being walked.
+class SubMemo {
+public:
+  bool isSub(const Ty& a, const Ty& b);
+
+private:
+  struct PairHash {
+    std::size_t operator()(const std::pair<const void*, const void*>& p) const {
+      return std::hash<const void*>{}(p.first) * 31 + std::hash<const void*>{}(p.second);
+    }
+  };
+  std::unordered_map<std::pair<const void*, const void*>, bool, PairHash> known_;
+};
+
+bool SubMemo::isSub(const Ty& a, const Ty& b) {
+  if (as<TyZ>(a))
+    return as<TyR>(b) != nullptr;
+  if (const auto* pa = as<TyProd>(a)) {
+    const auto* pb = as<TyProd>(b);
+    if (!pb)
+      return false;
+    const std::pair<const void*, const void*> key{pa->components.get(), pb->components.get()};
+    if (auto it = known_.find(key); it != known_.end())
+      return it->second;
+    const std::size_t n = std::min(pa->components->size(), pb->components->size());
+    bool sub = true;
+    for (std::size_t i = 0; i < n && sub; ++i)
+      sub = isSub((*pa->components)[i], (*pb->components)[i]);
+    known_.emplace(key, sub);
+    return sub;
+  }
+  if (const auto* sa = as<TySec>(a)) {
+    const auto* sb = as<TySec>(b);
+    if (!sb)
+      return false;
+    const std::pair<const void*, const void*> key{sa->element.get(), sb->element.get()};
+    if (auto it = known_.find(key); it != known_.end())
+      return it->second;
+    const bool sub = isSub(*sa->element, *sb->element);
+    known_.emplace(key, sub);
+    return sub;
+  }
+  if (const auto* comp = as<TyComp>(a))
+    return *comp->base == b || isSub(*comp->base, b);
+  return false;
 }
 
 // Walks one body; warnings come out children first, left to right, then the node's own.
@@ -59,11 +113,11 @@ public:
 
 private:
   void sub(const Ann& ann, const Ty& resulting) {
-    if (wrn(c_) && isSub(ann.typ, resulting))
+    if (wrn(c_) && memo_.isSub(ann.typ, resulting))
       out_.push_back(Warning{wrnk::Sub{ann.pos, ann.typ, resulting}});
   }
   void asub(const Ann& ann) {
-    if (wrnA(c_) && isSub(ann.typ, realTy()))
+    if (wrnA(c_) && memo_.isSub(ann.typ, realTy()))
       out_.push_back(Warning{wrnk::ASub{ann.pos, ann.typ, realTy()}});
   }
 
@@ -125,6 +179,7 @@ private:
 
   const Ctx& c_;
   Warnings& out_;
+  SubMemo memo_;
 };
 
 const std::string& warningPrefix() {
@@ -146,25 +201,8 @@ bool operator==(const Warning& a, const Warning& b) {
 }
 
 bool isSub(const Ty& a, const Ty& b) {
-  if (as<TyZ>(a))
-    return as<TyR>(b) != nullptr;
-  if (const auto* pa = as<TyProd>(a)) {
-    const auto* pb = as<TyProd>(b);
-    if (!pb)
-      return false;
-    const std::size_t n = std::min(pa->components->size(), pb->components->size());
-    for (std::size_t i = 0; i < n; ++i)
-      if (!isSub((*pa->components)[i], (*pb->components)[i]))
-        return false;
-    return true;
-  }
-  if (const auto* sa = as<TySec>(a)) {
-    const auto* sb = as<TySec>(b);
-    return sb && isSub(*sa->element, *sb->element);
-  }
-  if (const auto* comp = as<TyComp>(a))
-    return *comp->base == b || isSub(*comp->base, b);
-  return false;
+  SubMemo memo;
+  return memo.isSub(a, b);
 }
 
 Warnings wrnExp(const Exp& e, const Ctx& c) {
