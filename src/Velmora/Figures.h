@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -205,6 +206,10 @@ struct PlacedFig3D {
 // a million levels.
 std::vector<PlacedFig> processFig(const Fig& figure);
 std::vector<PlacedFig3D> processFig3D(const Fig3D& figure);
+// The same primitives handed to out one by one as they are placed: a figure that shares its
+// parts (doubling at each level) has far more primitives than nodes, and none is kept.
+void forEachPlacedFig(const Fig& figure, const std::function<void(PlacedFig&&)>& out);
+void forEachPlacedFig3D(const Fig3D& figure, const std::function<void(PlacedFig3D&&)>& out);
 
 // The single transformations of one placed primitive, as the flattening applies them.
 PlacedFig moveFig(Point vector, const PlacedFig& placed);
@@ -239,5 +244,9 @@ std::string plotFig3D(const PlacedFig3D& placed);
 // the empty text when the figure has no primitive.
 std::string showFig(const Fig& figure);
 std::string showFig3D(const Fig3D& figure);
+// The same text handed to write piece by piece as it is produced, so that a figure line far
+// larger than the figure is never held whole.
+void writeFig(const Fig& figure, const std::function<void(std::string_view)>& write);
+void writeFig3D(const Fig3D& figure, const std::function<void(std::string_view)>& write);
 
 } // namespace velmora

@@ -29,7 +29,9 @@ private:
 struct RunResult {
   std::string out;
   std::string err;
-  int status = -1; // exit status, or 128 + signal
+  int status = -1;        // exit status, or 128 + signal
+  double cpuSeconds = 0;  // user and system time of the child
+  long maxResidentKb = 0; // the child's peak resident memory
 };
 
 // The environment every run starts from: the C.UTF-8 locale and no language preference, so that

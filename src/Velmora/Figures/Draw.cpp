@@ -160,27 +160,35 @@ std::string plotFig3D(const PlacedFig3D& placed) {
   return plotFigPrime(body3D(placed), placed.colour, placed.rotation);
 }
 
+void writeFig(const Fig& figure, const std::function<void(std::string_view)>& write) {
+  bool first = true;
+  forEachPlacedFig(figure, [&](PlacedFig&& p) {
+    if (!first)
+      write(",");
+    first = false;
+    write(plotFig(p));
+  });
+}
+
+void writeFig3D(const Fig3D& figure, const std::function<void(std::string_view)>& write) {
+  bool first = true;
+  forEachPlacedFig3D(figure, [&](PlacedFig3D&& p) {
+    if (!first)
+      write(",");
+    first = false;
+    write(plotFig3D(p));
+  });
+}
+
 std::string showFig(const Fig& figure) {
   std::string out;
-  bool first = true;
-  for (const PlacedFig& p : processFig(figure)) {
-    if (!first)
-      out += ',';
-    first = false;
-    out += plotFig(p);
-  }
+  writeFig(figure, [&](std::string_view piece) { out += piece; });
   return out;
 }
 
 std::string showFig3D(const Fig3D& figure) {
   std::string out;
-  bool first = true;
-  for (const PlacedFig3D& p : processFig3D(figure)) {
-    if (!first)
-      out += ',';
-    first = false;
-    out += plotFig3D(p);
-  }
+  writeFig3D(figure, [&](std::string_view piece) { out += piece; });
   return out;
 }
 

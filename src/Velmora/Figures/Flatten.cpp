@@ -284,6 +284,17 @@ template <class Figure> struct Pending {
 
 std::vector<PlacedFig> processFig(const Fig& figure) {
   std::vector<PlacedFig> out;
+  forEachPlacedFig(figure, [&](PlacedFig&& p) { out.push_back(std::move(p)); });
+  return out;
+}
+
+std::vector<PlacedFig3D> processFig3D(const Fig3D& figure) {
+  std::vector<PlacedFig3D> out;
+  forEachPlacedFig3D(figure, [&](PlacedFig3D&& p) { out.push_back(std::move(p)); });
+  return out;
+}
+
+void forEachPlacedFig(const Fig& figure, const std::function<void(PlacedFig&&)>& out) {
   std::vector<Op2D> ops;
   std::vector<Pending<Fig>> stack{{&figure, 0, false, nullptr}};
   while (!stack.empty()) {
@@ -333,17 +344,15 @@ std::vector<PlacedFig> processFig(const Fig& figure) {
                 w.pivot = {0.0, 0.0};
             }
             const Color& start = std::is_same_v<T, fig::Text> ? black : white;
-            out.push_back(w.place(node, at.colour ? *at.colour : start));
+            out(w.place(node, at.colour ? *at.colour : start));
           } else
             static_assert(sizeof(T) == 0, "a figure variant is not flattened");
         },
         node->v);
   }
-  return out;
 }
 
-std::vector<PlacedFig3D> processFig3D(const Fig3D& figure) {
-  std::vector<PlacedFig3D> out;
+void forEachPlacedFig3D(const Fig3D& figure, const std::function<void(PlacedFig3D&&)>& out) {
   std::vector<Op3D> ops;
   std::vector<Pending<Fig3D>> stack{{&figure, 0, false, nullptr}};
   while (!stack.empty()) {
@@ -393,13 +402,12 @@ std::vector<PlacedFig3D> processFig3D(const Fig3D& figure) {
               if (op.resetAfter)
                 w.pivot = p3D0;
             }
-            out.push_back(w.place(node, at.colour ? *at.colour : white));
+            out(w.place(node, at.colour ? *at.colour : white));
           } else
             static_assert(sizeof(T) == 0, "a 3D figure variant is not flattened");
         },
         node->v);
   }
-  return out;
 }
 
 // The single transformations leave anything but a primitive as it is.

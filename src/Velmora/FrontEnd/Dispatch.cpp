@@ -76,10 +76,15 @@ void renderFigs(const Val& v) {
     if (current) {
       const Val& x = *current;
       current = nullptr;
+      // A figure line can be far larger than its figure: it is written as it is produced.
       if (auto* f = std::get_if<VFig>(&x.v)) {
-        writeOut("FIG: [" + showFig(f->figure) + "]\n");
+        writeOut("FIG: [");
+        writeFig(f->figure, writeOut);
+        writeOut("]\n");
       } else if (auto* f3 = std::get_if<VFig3D>(&x.v)) {
-        writeOut("FIG3D: [" + showFig3D(f3->figure) + "]\n");
+        writeOut("FIG3D: [");
+        writeFig3D(f3->figure, writeOut);
+        writeOut("]\n");
       } else if (auto* s = std::get_if<VSec>(&x.v)) {
         stack.push_back(Frame{s->elements.get(), nullptr, 0});
       } else if (auto* p = std::get_if<VProd>(&x.v)) {
