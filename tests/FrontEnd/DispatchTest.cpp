@@ -69,6 +69,25 @@ TEST(Insord, SharesTheCellsBehindThePlace) {
   EXPECT_EQ(replaced->next.get(), list->next.get());
 }
 
+TEST(Insord, TheVariableTablesKeepItsOrderAndReplacement) {
+  // Names in a scrambled order, many of them repeated: the balanced table that addBinding uses
+  // must list exactly what insord's list holds, and a table kept from before stays as it was.
+  Assoc<int> list;
+  VarTable<int> table;
+  VarTable<int> early;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string key = "v" + std::to_string((i * 7919) % 1009);
+    list = insord(key, i, list);
+    table = table.with(key, i);
+    if (i == 100)
+      early = table;
+  }
+  EXPECT_EQ(table.rows(), assocRows(list));
+  EXPECT_EQ(*table.find("v5"), *assocFind(list, "v5"));
+  EXPECT_EQ(table.find("w"), nullptr);
+  EXPECT_EQ(early.rows().size(), 101u);
+}
+
 TEST(RenderFigs, WalksLongSequencesAndDeepTuplesWithoutRecursion) {
   // A million-element sequence with one figure at its end, inside a tuple nested a hundred
   // thousand levels: recursion on either would overflow the test thread's stack.

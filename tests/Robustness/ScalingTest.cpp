@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../FrontEnd/Process.h"
+#include "Velmora/Support.h"
 
 namespace velmora::test {
 namespace {
@@ -101,9 +102,12 @@ TEST(Scaling, FigureLinesAreWrittenAsTheyAreProduced) {
     return r.maxResidentKb;
   };
   // Three more levels make the line eight times longer (10 MB, then 80 MB); the figure itself
-  // has three more nodes, so the memory stays where it was.
-  const long small = peak(17), large = peak(20);
-  EXPECT_LT(large, 2 * small) << small << " kB, then " << large << " kB";
+  // has three more nodes, so the memory stays where it was. The address sanitizer holds freed
+  // memory back from reuse, so only the release build can show it.
+  if (!sanitizedBuild) {
+    const long small = peak(17), large = peak(20);
+    EXPECT_LT(large, 2 * small) << small << " kB, then " << large << " kB";
+  }
   // The line is the same as when it was built whole.
   RunResult r = runVelmora(dir.path(), {"-c", "Twice"}, "tw(2)\n");
   const std::string circle =
