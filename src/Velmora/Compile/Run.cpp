@@ -501,7 +501,7 @@ inline const GNode& bodyOf(const CFun& fn) {
   return checkOutcome(n, bodyNum(bodyOf(*n.user), &callee, depth, run), depth, run);
 }
 
-NumR userNum(const Node& n0, const Frame* f, int d, Run& run) {
+NumR userNumAny(const Node& n0, const Frame* f, int d, Run& run) {
   const ApN& n = static_cast<const ApN&>(n0);
   if (!enter(n, d, run))
     return failure();
@@ -535,7 +535,7 @@ NumR userNum(const Node& n0, const Frame* f, int d, Run& run) {
   return n.test == Test::None || checkValue(n, out, depth, run);
 }
 
-bool userVal(const Node& n0, const Frame* f, int d, Run& run, Val& out) {
+bool userValAny(const Node& n0, const Frame* f, int d, Run& run, Val& out) {
   const ApN& n = static_cast<const ApN&>(n0);
   if (!enter(n, d, run))
     return false;
@@ -553,6 +553,55 @@ bool userVal(const Node& n0, const Frame* f, int d, Run& run, Val& out) {
   }
   const Frame callee{fn.params.data(), 1, a, f};
   if (!bodyValIn(body, &callee, depth, run, out))
+    return false;
+  return n.test == Test::None || checkValue(n, out, depth, run);
+}
+
+// How the argument of a one-parameter application is had, decided when compiling: where it lies
+// (a parameter or literal that checks nothing), asked for as a number, or as a value.
+enum class ArgWay { InPlace, Number, Value };
+
+template <ArgWay W>
+inline const Val* argumentAs(const Node& arg, const Frame* f, int depth, Run& run, Scratch& s) {
+  if constexpr (W == ArgWay::InPlace) {
+    return inPlace(arg, f);
+  } else if constexpr (W == ArgWay::Number) {
+    return fromNumber(arg.num(arg, f, depth, run), run, s.v) ? &s.v : nullptr;
+  } else {
+    return arg.val(arg, f, depth, run, s.v) ? &s.v : nullptr;
+  }
+}
+
+// A compiled one-parameter function below the limit, the common case; the first application
+// (which compiles the body), the limit and functions of other arities take the general path.
+template <ArgWay W> NumR userNum(const Node& n0, const Frame* f, int d, Run& run) {
+  const ApN& n = static_cast<const ApN&>(n0);
+  const CFun& fn = *n.user;
+  const GNode* body = fn.body;
+  if (!body || d + 1 == limit || stackNearlyFull() || fn.params.size() != 1) [[unlikely]]
+    return userNumAny(n0, f, d, run);
+  const int depth = d + 1;
+  Scratch av;
+  const Val* a = argumentAs<W>(*n.arg, f, depth, run, av);
+  if (!a)
+    return failure();
+  const Frame callee{fn.params.data(), 1, a, f};
+  return checkOutcome(n, bodyNumIn(*body, &callee, depth, run), depth, run);
+}
+
+template <ArgWay W> bool userVal(const Node& n0, const Frame* f, int d, Run& run, Val& out) {
+  const ApN& n = static_cast<const ApN&>(n0);
+  const CFun& fn = *n.user;
+  const GNode* body = fn.body;
+  if (!body || d + 1 == limit || stackNearlyFull() || fn.params.size() != 1) [[unlikely]]
+    return userValAny(n0, f, d, run, out);
+  const int depth = d + 1;
+  Scratch av;
+  const Val* a = argumentAs<W>(*n.arg, f, depth, run, av);
+  if (!a)
+    return false;
+  const Frame callee{fn.params.data(), 1, a, f};
+  if (!bodyValIn(*body, &callee, depth, run, out))
     return false;
   return n.test == Test::None || checkValue(n, out, depth, run);
 }
@@ -821,10 +870,20 @@ void wire(Node& n) {
     if (static_cast<const PreN&>(n).fn->impl == &builtins::men && numeric(n))
       n.num = negNum;
     return;
-  case Kind::ApUser:
-    n.num = userNum;
-    n.val = userVal;
+  case Kind::ApUser: {
+    const Node& arg = *static_cast<const ApN&>(n).arg;
+    if ((arg.kind == Kind::Slot || arg.kind == Kind::Lit) && arg.test == Test::None) {
+      n.num = userNum<ArgWay::InPlace>;
+      n.val = userVal<ArgWay::InPlace>;
+    } else if (arg.kind == Kind::Arith || numeric(arg)) {
+      n.num = userNum<ArgWay::Number>;
+      n.val = userVal<ArgWay::Number>;
+    } else {
+      n.num = userNum<ArgWay::Value>;
+      n.val = userVal<ArgWay::Value>;
+    }
     return;
+  }
   case Kind::ApBuiltin:
     n.val = builtinVal;
     return;
