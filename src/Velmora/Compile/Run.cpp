@@ -313,20 +313,28 @@ template <Shape S> inline NumR operand(const Node& n, const Frame* f, int depth,
   return n.num(n, f, depth, run);
 }
 
-template <Arith A, Shape L, Shape R>
+// Plain: no zero test and no set check, so that once the right operand is known nothing but the
+// left operand's number is needed, and a recursion through the right operand keeps a small frame.
+template <Arith A, Shape L, Shape R, bool Plain>
 NumR arithNum(const Node& n0, const Frame* f, int depth, Run& run) {
   const OpN& n = static_cast<const OpN&>(n0);
   const NumR a = operand<L>(*n.left, f, depth, run);
   if (a.status != done) [[unlikely]]
     return a.status == failed ? a : arithOtherLeft(n, f, depth, run);
   const NumR b = operand<R>(*n.right, f, depth, run);
-  if (b.status != done) [[unlikely]]
-    return b.status == failed ? b : arithOtherRight(n, a.v, depth, run);
-  if (n.divText && b.v == 0.0) [[unlikely]] {
-    fail<err::DivZero>(run, n.ann->pos);
-    return failure();
+  if constexpr (Plain) {
+    if (b.status != done) [[unlikely]] // a plain node checks nothing at any depth
+      return b.status == failed ? b : arithOtherRight(n, a.v, 0, run);
+    return number(arith<A>(a.v, b.v));
+  } else {
+    if (b.status != done) [[unlikely]]
+      return b.status == failed ? b : arithOtherRight(n, a.v, depth, run);
+    if (n.divText && b.v == 0.0) [[unlikely]] {
+      fail<err::DivZero>(run, n.ann->pos);
+      return failure();
+    }
+    return checkNumber(n, arith<A>(a.v, b.v), depth, run);
   }
-  return checkNumber(n, arith<A>(a.v, b.v), depth, run);
 }
 
 bool opVal(const Node& n0, const Frame* f, int depth, Run& run, Val& out) {
@@ -756,13 +764,20 @@ bool numeric(const Node& n) {
 }
 
 // The entry point of each pair of operand shapes.
-template <Arith A, Shape L>
-constexpr NumFn arithRow[3] = {&arithNum<A, L, Shape::Any>, &arithNum<A, L, Shape::Slot>,
-                               &arithNum<A, L, Shape::Num>};
-template <Arith A> NumFn arithFn(Shape l, Shape r) {
-  static constexpr const NumFn* rows[3] = {arithRow<A, Shape::Any>, arithRow<A, Shape::Slot>,
-                                           arithRow<A, Shape::Num>};
+template <Arith A, Shape L, bool P>
+constexpr NumFn arithRow[3] = {&arithNum<A, L, Shape::Any, P>, &arithNum<A, L, Shape::Slot, P>,
+                               &arithNum<A, L, Shape::Num, P>};
+template <Arith A, bool P> NumFn arithPick(Shape l, Shape r) {
+  static constexpr const NumFn* rows[3] = {arithRow<A, Shape::Any, P>, arithRow<A, Shape::Slot, P>,
+                                           arithRow<A, Shape::Num, P>};
   return rows[static_cast<int>(l)][static_cast<int>(r)];
+}
+template <Arith A> NumFn arithFn(const OpN& n) {
+  const Shape l = n.left->shape;
+  const Shape r = n.right->shape;
+  if (!n.divText && n.test == Test::None)
+    return arithPick<A, true>(l, r);
+  return arithPick<A, false>(l, r);
 }
 template <RelOp R, Shape L>
 constexpr TestFn relRow[3] = {&relNumTest<R, L, Shape::Any>, &relNumTest<R, L, Shape::Slot>,
@@ -839,20 +854,18 @@ void wire(Node& n) {
     return;
   case Kind::Arith: {
     const OpN& o = static_cast<const OpN&>(n);
-    const Shape l = o.left->shape;
-    const Shape r = o.right->shape;
     switch (o.arith) {
     case Arith::Add:
-      n.num = arithFn<Arith::Add>(l, r);
+      n.num = arithFn<Arith::Add>(o);
       break;
     case Arith::Sub:
-      n.num = arithFn<Arith::Sub>(l, r);
+      n.num = arithFn<Arith::Sub>(o);
       break;
     case Arith::Mul:
-      n.num = arithFn<Arith::Mul>(l, r);
+      n.num = arithFn<Arith::Mul>(o);
       break;
     case Arith::Div:
-      n.num = arithFn<Arith::Div>(l, r);
+      n.num = arithFn<Arith::Div>(o);
       break;
     }
     n.val = valViaNum;
