@@ -66,16 +66,16 @@ TEST(Program, RecursionUpToTheNestingLimit) {
   EXPECT_EQ(runDeep(p.ctx, "count(60000) + count(60000)"), "120000");
 }
 
-// Each application below nests its recursive call 200 operators deep: 99,999 of them would need
-// more stack than there is. Evaluation refuses the recursion once it has used its share of the
+// Each application below nests its recursive call 2,000 operators deep: 99,999 of them would
+// need several times evaluation's share of the stack. Evaluation refuses the recursion once it has used its share of the
 // stack, with the nesting-limit error at the expression it was about to evaluate, and the session
 // goes on; a shallower recursion of the same function evaluates.
 TEST(Program, DeepBodiesUnderADeepRecursionAreRefusedNotOverflowed) {
   std::string body;
-  for (int i = 0; i < 200; ++i)
+  for (int i = 0; i < 2000; ++i)
     body += "0 + (";
   body += "f(n - 1)";
-  body.append(200, ')');
+  body.append(2000, ')');
   Loaded p;
   ASSERT_TRUE(runOnLargeStack([&] { p = load("f :: R -> R\nf(n) = 0 if n == 0 or " + body); }));
   ASSERT_TRUE(p.errors.empty()) << showErrors(p.errors);
