@@ -35,11 +35,12 @@ double cpuOf(const ScratchDir& dir, const std::vector<std::string>& args,
 
 TEST(Scaling, AssigningManyVariablesCostsTheSamePerVariable) {
   ScratchDir dir;
-  // Names in descending order: each new one goes in front of all the others.
+  // Names in ascending order: each new one goes behind all the others, where an ordered list
+  // is rebuilt up to its end.
   auto assignments = [](int n) {
     std::string input;
     char name[16];
-    for (int i = n; i > 0; --i) {
+    for (int i = 1; i <= n; ++i) {
       std::snprintf(name, sizeof name, "v%06d", i);
       input += std::string(name) + " = " + std::to_string(i) + "\n";
     }
