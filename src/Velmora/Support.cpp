@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 namespace velmora {
@@ -21,6 +22,20 @@ struct Start {
   std::size_t reserved;
 };
 
+// The sanitizers follow a thread's stack but not a switch of stacks within a thread, so their
+// builds run the job on a thread of its own. Elsewhere the calling thread itself switches to the
+// large stack: a thread costs its creation and two hand-overs through the scheduler, which on a
+// busy machine take milliseconds, far longer than the whole start-up.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VELMORA_STACK_THREAD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
+    __has_feature(memory_sanitizer)
+#define VELMORA_STACK_THREAD 1
+#endif
+#endif
+
+#ifdef VELMORA_STACK_THREAD
 void* trampoline(void* arg) {
   const Start* start = static_cast<const Start*>(arg);
   detail::stackFloor = start->floor;
@@ -28,6 +43,48 @@ void* trampoline(void* arg) {
   (*start->job)();
   return nullptr;
 }
+
+bool runOn(void* base, std::size_t stackBytes, const Start& start) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0)
+    return false;
+  bool ok = pthread_attr_setstack(&attr, base, stackBytes) == 0;
+  pthread_t thread;
+  ok = ok && pthread_create(&thread, &attr, trampoline, const_cast<Start*>(&start)) == 0;
+  pthread_attr_destroy(&attr);
+  if (ok)
+    pthread_join(thread, nullptr);
+  return ok;
+}
+#else
+// The job of the innermost switch in progress on this thread (makecontext passes no pointer).
+thread_local const Start* starting = nullptr;
+
+void onLargeStack() {
+  detail::stackFloor = starting->floor;
+  detail::stackReserved = starting->reserved;
+  (*starting->job)();
+} // returning resumes the caller's context (uc_link)
+
+bool runOn(void* base, std::size_t stackBytes, const Start& start) {
+  ucontext_t caller, callee;
+  if (getcontext(&callee) != 0)
+    return false;
+  callee.uc_stack.ss_sp = base;
+  callee.uc_stack.ss_size = stackBytes;
+  callee.uc_link = &caller;
+  makecontext(&callee, onLargeStack, 0);
+  const Start* outer = starting;
+  const char* outerFloor = detail::stackFloor;
+  const std::size_t outerReserved = detail::stackReserved;
+  starting = &start;
+  const bool ok = swapcontext(&caller, &callee) == 0;
+  starting = outer;
+  detail::stackFloor = outerFloor;
+  detail::stackReserved = outerReserved;
+  return ok;
+}
+#endif
 
 // The most the stack may take of the address space, or wanted when it is not limited.
 std::size_t stackCap(std::size_t wanted, std::size_t page) {
@@ -60,21 +117,9 @@ bool runOnLargeStack(const std::function<void()>& job, std::size_t stackBytes) {
 #ifdef MADV_HUGEPAGE
   (void)madvise(base, stackBytes - std::min(stackBytes, smallPageTop), MADV_HUGEPAGE); // advice
 #endif
-  bool ok = mprotect(base, page, PROT_NONE) == 0;
-  pthread_attr_t attr;
-  ok = ok && pthread_attr_init(&attr) == 0;
-  if (!ok) {
-    munmap(base, stackBytes);
-    return false;
-  }
-  ok = pthread_attr_setstack(&attr, base, stackBytes) == 0;
   const std::size_t share = evalStackShare(stackBytes);
   const Start start{&job, static_cast<const char*>(base) + stackBytes - share, stackBytes};
-  pthread_t thread;
-  ok = ok && pthread_create(&thread, &attr, trampoline, const_cast<Start*>(&start)) == 0;
-  pthread_attr_destroy(&attr);
-  if (ok)
-    pthread_join(thread, nullptr);
+  const bool ok = mprotect(base, page, PROT_NONE) == 0 && runOn(base, stackBytes, start);
   munmap(base, stackBytes);
   return ok;
 }

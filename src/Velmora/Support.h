@@ -196,9 +196,10 @@ inline std::size_t commandStackReserved() {
   return detail::stackReserved;
 }
 
-// Runs job to completion on a fresh thread with a stack of stackBytes, or of less when the
-// address space is limited or the reservation fails, and waits for it. Returns false only when
-// the thread could not be created.
+// Runs job to completion on a stack of stackBytes of its own, or of less when the address space is
+// limited or the reservation fails: the calling thread switches to it and back (sanitizer builds
+// run a fresh thread on it and wait for it). Returns false only when that stack could not be set
+// up.
 [[nodiscard]] bool runOnLargeStack(const std::function<void()>& job,
                                    std::size_t stackBytes = commandStackBytes);
 

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <libintl.h>
-#include <malloc.h>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -231,9 +230,6 @@ int frontEndMain(int argc, char** argv, std::string_view version) {
     failStartup(name + ": user error (" + optionErrors(p) + usageText() + ")\n");
 
   const Settings s = settingsOf(p);
-  // All commands run on one thread of their own: in an arena of its own its heap would grow a
-  // page at a time, one system call each, where the main arena grows in large steps.
-  (void)mallopt(M_ARENA_MAX, 1);
   bool ran = runOnLargeStack([&] { interpMain(s, version); });
   const bool written = flushOut();
   std::fflush(stderr);
