@@ -127,13 +127,32 @@ struct Ty;
 struct CondNode;
 using Cond = Rc<CondNode>;
 
+// The name of a set inside the types built from it. Types are copied into every annotation, so
+// the name is one text shared by all copies rather than a string of each copy's own.
+class TyName {
+public:
+  TyName() = default;
+  TyName(std::string text) : text_(makeRc<std::string>(std::move(text))) {}
+  TyName(const char* text) : TyName(std::string(text)) {}
+
+  const std::string& str() const { return text_ ? *text_ : noText(); }
+  operator const std::string&() const { return str(); }
+  friend bool operator==(const TyName& a, const TyName& b) {
+    return a.text_.get() == b.text_.get() || a.str() == b.str();
+  }
+
+private:
+  static const std::string& noText();
+  Rc<std::string> text_; // null: the empty name
+};
+
 struct TyZ {};
 struct TyR {};
 struct TyFig {};
 struct TyFig3D {};
 struct TyColor {};
 struct TyEnum {
-  std::string name;
+  TyName name;
   Rc<std::vector<std::string>> elements;
 };
 struct TyProd {
@@ -143,7 +162,7 @@ struct TySec {
   Rc<Ty> element;
 };
 struct TyComp {
-  std::string name;
+  TyName name;
   Rc<Ty> base;
   Rc<std::vector<std::pair<std::string, Cond>>> conditions;
 };

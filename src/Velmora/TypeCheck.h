@@ -218,10 +218,11 @@ template <class T> struct TableExtra {
 
 // A table of sets also indexes the elements of its enumerations: an element literal's type is
 // the first enumeration that holds the element, and every enumeration type of a set shares the
-// set's one list of elements.
+// set's one list of elements, and every type of a set its one name.
 template <> struct TableExtra<TConj> {
   explicit TableExtra(const std::vector<std::pair<std::string, TConj>>& rows);
   std::vector<Rc<std::vector<std::string>>> elements; // per row; null for a comprehension
+  std::vector<TyName> names;                          // per row: the name its types carry
   std::unordered_map<std::string, std::size_t, detail::NameHash, std::equal_to<>> firstEnum;
 };
 
@@ -503,6 +504,9 @@ CheckM<Cond> ckCond(const Ctx& c, const Cond& cond);
 CheckM<ExpG> ckExpG(const Ctx& c, const ExpG& g, const Ty& t);
 CheckM<CDef> ckCDef(const Ctx& c, const CDef& d);
 CheckM<FDef> ckFDef(const Ctx& c, const FDef& f);
+// initFun of the definition that ckFDef returns, its errors appended to errors, without building
+// that definition.
+std::pair<std::string, UserFun> ckFun(const Ctx& c, const FDef& f, Errors& errors);
 
 // A name entry of the duplicate check: a user definition's position, or none for a built-in.
 using NameEntry = std::pair<std::string, std::optional<SourcePos>>;

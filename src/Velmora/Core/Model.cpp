@@ -264,6 +264,11 @@ Val mkVProd(std::vector<Val> components) {
 
 // ---- Types ----
 
+const std::string& TyName::noText() {
+  static const std::string none;
+  return none;
+}
+
 bool operator==(const Ty& a, const Ty& b) {
   if (a.v.index() != b.v.index())
     return false;

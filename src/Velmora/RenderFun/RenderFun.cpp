@@ -229,7 +229,7 @@ Rendered renderApp(const std::string& fn, std::vector<Rendered> args) {
 
 std::vector<std::string> renderTy(const Ty& t) {
   if (auto* c = std::get_if<TyComp>(&t.v)) {
-    std::string out = quoteText(c->name);
+    std::string out = quoteText(c->name.str());
     out.append(R"( : { "set"  :)");
     out.append(quoteText(showTy(*c->base)));
     out.append(R"(, "var"  : "x", "cond" :)");
@@ -243,7 +243,7 @@ std::vector<std::string> renderTy(const Ty& t) {
     return {std::move(out)};
   }
   if (auto* e = std::get_if<TyEnum>(&t.v)) {
-    std::string out = quoteText(e->name);
+    std::string out = quoteText(e->name.str());
     out.append(" : ");
     nameList(out, e->elements ? *e->elements : std::vector<std::string>{});
     return {std::move(out)};

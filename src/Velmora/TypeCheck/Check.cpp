@@ -330,8 +330,10 @@ CheckM<CDef> ckCDef(const Ctx& c, const CDef& d) {
           std::move(errors)};
 }
 
-CheckM<FDef> ckFDef(const Ctx& c, const FDef& f) {
-  Errors errors;
+namespace {
+
+// The checked body of a function definition, its errors appended to errors.
+ExpG checkBody(const Ctx& c, const FDef& f, Errors& errors) {
   Ty codomain = cnjToTy(c, true, f.sig.codomain).into(errors);
   const auto& params = f.ecu.params;
   std::vector<Ty> paramTypes;
@@ -358,8 +360,20 @@ CheckM<FDef> ckFDef(const Ctx& c, const FDef& f) {
   const std::size_t count = std::min(params.size(), paramTypes.size());
   for (std::size_t i = 0; i < count; ++i)
     bindings.emplace_back(params[i], std::move(paramTypes[i]));
-  ExpG body = ckExpG(addVars(bindings, c), f.ecu.body, codomain).into(errors);
-  return {FDef{f.name, f.sig, Ecu{params, std::move(body)}, f.ann}, std::move(errors)};
+  return ckExpG(addVars(bindings, c), f.ecu.body, codomain).into(errors);
+}
+
+} // namespace
+
+CheckM<FDef> ckFDef(const Ctx& c, const FDef& f) {
+  Errors errors;
+  ExpG body = checkBody(c, f, errors);
+  return {FDef{f.name, f.sig, Ecu{f.ecu.params, std::move(body)}, f.ann}, std::move(errors)};
+}
+
+std::pair<std::string, UserFun> ckFun(const Ctx& c, const FDef& f, Errors& errors) {
+  ExpG body = checkBody(c, f, errors);
+  return {f.name, UserFun{f.ecu.params, std::move(body)}};
 }
 
 } // namespace velmora

@@ -15,7 +15,9 @@ const Table<FunTy>& stdFunTypes() {
 
 TableExtra<TConj>::TableExtra(const std::vector<std::pair<std::string, TConj>>& rows) {
   elements.reserve(rows.size());
+  names.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
+    names.emplace_back(rows[i].first);
     const auto* e = std::get_if<Enum>(&rows[i].second.v);
     elements.push_back(e ? makeRc<std::vector<std::string>>(e->elements)
                          : Rc<std::vector<std::string>>());

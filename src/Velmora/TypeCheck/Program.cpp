@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <string_view>
 
 #include "Velmora/TypeCheck.h"
 
@@ -10,18 +11,27 @@ namespace {
 const char* const builtinSetNames[] = {"R", "Fig", "Color"};
 
 // Runs of equal names of two or more entries, in ascending name order (character codes), each
-// run keeping its entries in list order.
-std::vector<DupGroup> groups(std::vector<NameEntry> entries) {
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const NameEntry& a, const NameEntry& b) { return a.first < b.first; });
+// run keeping its entries in list order. The entries are sorted as names and list positions, and
+// only the entries of a run are built: in most programs there is none.
+template <class Entry>
+std::vector<DupGroup> groups(const std::vector<std::string_view>& names, Entry entry) {
+  std::vector<std::pair<std::string_view, std::size_t>> order;
+  order.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i)
+    order.emplace_back(names[i], i);
+  std::sort(order.begin(), order.end()); // the position breaks ties: a stable sort by name
   std::vector<DupGroup> out;
-  for (std::size_t i = 0; i < entries.size();) {
+  for (std::size_t i = 0; i < order.size();) {
     std::size_t j = i + 1;
-    while (j < entries.size() && entries[j].first == entries[i].first)
+    while (j < order.size() && order[j].first == order[i].first)
       ++j;
-    if (j - i >= 2)
-      out.emplace_back(std::make_move_iterator(entries.begin() + i),
-                       std::make_move_iterator(entries.begin() + j));
+    if (j - i >= 2) {
+      DupGroup g;
+      g.reserve(j - i);
+      for (std::size_t k = i; k < j; ++k)
+        g.push_back(entry(order[k].second));
+      out.push_back(std::move(g));
+    }
     i = j;
   }
   return out;
@@ -61,23 +71,32 @@ bool setsAsRead(const Table<TConj>& table, const std::vector<CDef>& sets) {
 } // namespace
 
 std::vector<DupGroup> getCnjDup(const std::vector<CDef>& sets) {
-  std::vector<NameEntry> entries;
-  entries.reserve(sets.size() + std::size(builtinSetNames));
+  std::vector<std::string_view> names;
+  names.reserve(sets.size() + std::size(builtinSetNames));
   for (const CDef& d : sets)
-    entries.emplace_back(d.name, d.ann.pos);
+    names.emplace_back(d.name);
   for (const char* name : builtinSetNames)
-    entries.emplace_back(name, std::nullopt);
-  return groups(std::move(entries));
+    names.emplace_back(name);
+  return groups(names, [&](std::size_t i) -> NameEntry {
+    if (i < sets.size())
+      return {sets[i].name, sets[i].ann.pos};
+    return {builtinSetNames[i - sets.size()], std::nullopt};
+  });
 }
 
 std::vector<DupGroup> getFnDup(const std::vector<FDef>& funs, const Table<FunTy>& builtins) {
-  std::vector<NameEntry> entries;
-  entries.reserve(funs.size() + builtins.size());
+  const auto& rows = builtins.rows();
+  std::vector<std::string_view> names;
+  names.reserve(funs.size() + rows.size());
   for (const FDef& f : funs)
-    entries.emplace_back(f.name, f.ann.pos);
-  for (const auto& row : builtins.rows())
-    entries.emplace_back(row.first, std::nullopt);
-  return groups(std::move(entries));
+    names.emplace_back(f.name);
+  for (const auto& row : rows)
+    names.emplace_back(row.first);
+  return groups(names, [&](std::size_t i) -> NameEntry {
+    if (i < funs.size())
+      return {funs[i].name, funs[i].ann.pos};
+    return {rows[i - funs.size()].first, std::nullopt};
+  });
 }
 
 namespace {
@@ -102,7 +121,7 @@ CheckM<Ctx> checkProgram(const Ctx& c, const Program& p, Program* release) {
   std::vector<Table<UserFun>::Row> funs;
   funs.reserve(p.funs.size());
   for (std::size_t i = 0; i < p.funs.size(); ++i) {
-    funs.push_back(initFun(ckFDef(c1, p.funs[i]).into(errors)));
+    funs.push_back(ckFun(c1, p.funs[i], errors));
     if (release)
       release->funs[i].ecu.body = ExpG();
   }

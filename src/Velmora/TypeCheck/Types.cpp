@@ -74,7 +74,7 @@ Ty setType(const Ctx& c, bool report, const Conj& set, Errors& errors, InProgres
             return Ty{TyAny{}};
           }
           if (std::holds_alternative<Enum>(body->v))
-            return Ty{TyEnum{s.name, c.ctxC.extra().elements[row]}};
+            return Ty{TyEnum{c.ctxC.extra().names[row], c.ctxC.extra().elements[row]}};
           if (const std::optional<Ty>& known = cachedCompType(c.ctxC, row))
             return *known;
           const Comp& comp = std::get<Comp>(body->v);
@@ -88,10 +88,11 @@ Ty setType(const Ctx& c, bool report, const Conj& set, Errors& errors, InProgres
             pairs.reserve(1 + inner->conditions->size());
             pairs.emplace_back(comp.var, comp.cond);
             pairs.insert(pairs.end(), inner->conditions->begin(), inner->conditions->end());
-            out = Ty{TyComp{s.name, inner->base, makeRc<decltype(pairs)>(std::move(pairs))}};
+            out = Ty{TyComp{c.ctxC.extra().names[row], inner->base,
+                            makeRc<decltype(pairs)>(std::move(pairs))}};
           } else {
             pairs.emplace_back(comp.var, comp.cond);
-            out = Ty{TyComp{s.name, makeRc<Ty>(std::move(base)),
+            out = Ty{TyComp{c.ctxC.extra().names[row], makeRc<Ty>(std::move(base)),
                             makeRc<decltype(pairs)>(std::move(pairs))}};
           }
           // The set's own name is the one the type carries: a row of a repeated name is only
@@ -146,7 +147,7 @@ std::optional<Ty> lookupEnum(std::string_view element, const Table<TConj>& sets)
   auto it = index.firstEnum.find(element);
   if (it == index.firstEnum.end())
     return std::nullopt;
-  return Ty{TyEnum{sets.rows()[it->second].first, index.elements[it->second]}};
+  return Ty{TyEnum{index.names[it->second], index.elements[it->second]}};
 }
 
 CheckM<Ty> tyVal(const Ctx& c, const Val& v, const Ann& ann) {
