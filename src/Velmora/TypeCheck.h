@@ -223,7 +223,8 @@ template <> struct TableExtra<TConj> {
   explicit TableExtra(const std::vector<std::pair<std::string, TConj>>& rows);
   std::vector<Rc<std::vector<std::string>>> elements; // per row; null for a comprehension
   std::vector<TyName> names;                          // per row: the name its types carry
-  std::unordered_map<std::string, std::size_t, detail::NameHash, std::equal_to<>> firstEnum;
+  // Keyed by the texts in elements, which live as long as the index.
+  std::unordered_map<std::string_view, std::size_t, detail::NameHash> firstEnum;
 };
 
 // A table of rows in definition order, possibly with repeated names. The index maps every name
@@ -266,7 +267,8 @@ private:
     }
     std::vector<Row> rows;
     std::uint64_t serial = nextSerial();
-    std::unordered_map<std::string, std::size_t, detail::NameHash, std::equal_to<>> first;
+    // Keyed by the names in rows, which never change once the table is built.
+    std::unordered_map<std::string_view, std::size_t, detail::NameHash> first;
     TableExtra<T> extra;
   };
   static std::uint64_t nextSerial() {

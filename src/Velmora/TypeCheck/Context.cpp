@@ -22,7 +22,7 @@ TableExtra<TConj>::TableExtra(const std::vector<std::pair<std::string, TConj>>& 
     elements.push_back(e ? makeRc<std::vector<std::string>>(e->elements)
                          : Rc<std::vector<std::string>>());
     if (e)
-      for (const std::string& el : e->elements)
+      for (const std::string& el : *elements.back())
         firstEnum.try_emplace(el, i);
   }
 }
