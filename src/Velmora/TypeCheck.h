@@ -237,13 +237,16 @@ public:
 
   Table() = default;
   explicit Table(std::vector<Row> rows) : data_(std::make_shared<const Data>(std::move(rows))) {}
+  // The table that source returns (the same one on every call), obtained on the first read: a
+  // context that is never checked against it never has it built.
+  explicit Table(const Table& (*source)()) : source_(source) {}
 
-  const std::vector<Row>& rows() const { return data_ ? data_->rows : noRows(); }
+  const std::vector<Row>& rows() const { return data() ? data_->rows : noRows(); }
   std::size_t size() const { return rows().size(); }
   bool empty() const { return rows().empty(); }
   // The position of the first row of that name, or size() when there is none.
   std::size_t position(std::string_view name) const {
-    if (!data_)
+    if (!data())
       return 0;
     auto it = data_->first.find(name);
     return it == data_->first.end() ? data_->rows.size() : it->second;
@@ -253,10 +256,10 @@ public:
     std::size_t i = position(name);
     return i < size() ? &data_->rows[i].second : nullptr;
   }
-  const TableExtra<T>& extra() const { return data_ ? data_->extra : noExtra(); }
+  const TableExtra<T>& extra() const { return data() ? data_->extra : noExtra(); }
   // A number that no other table of T in this run carries (0: the empty table), so a cache keyed
   // on it never takes a new table for a freed one that had the same address.
-  std::uint64_t serial() const { return data_ ? data_->serial : 0; }
+  std::uint64_t serial() const { return data() ? data_->serial : 0; }
 
 private:
   struct Data {
@@ -283,7 +286,15 @@ private:
     static const TableExtra<T> none{noRows()};
     return none;
   }
-  std::shared_ptr<const Data> data_;
+  const Data* data() const {
+    if (!data_ && source_)
+      data_ = source_().data_;
+    return data_.get();
+  }
+  // Filled from source_ on the first read; never changed after that. A context is read on one
+  // thread at a time.
+  mutable std::shared_ptr<const Data> data_;
+  const Table& (*source_)() = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -66,7 +66,7 @@ Ctx initCtx(std::string program, std::string path, bool wrnF, bool wrnArith) {
   Ctx c;
   c.ctxFile = makeRc<FileInfo>(FileInfo{std::move(program), std::move(path)});
   c.ctxWrn = {wrnF, wrnArith};
-  c.ctxPF = stdFunTypes();
+  c.ctxPF = Table<FunTy>(&stdFunTypes);
   c.ctxE = initEnv({});
   return c;
 }
