@@ -363,7 +363,7 @@ EvalM<CondPairs> runCheckConds(const Val& v, const CondPairs& pairs, const Env& 
   for (const auto& pair : pairs) {
     const std::vector<Sym> own{intern(pair.first)};
     const CNode* cond = compileCond(unit, pair.second, &own);
-    const Frame only{own.data(), 1, &v, &sealedFrame};
+    const Frame only{own.data(), 1, &v, &sealedFrame, 0.0};
     const int t = cond->test(*cond, &only, env.envC, run);
     if (t < 0)
       return std::move(run.failure);

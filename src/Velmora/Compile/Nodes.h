@@ -28,8 +28,11 @@ Sym intern(std::string_view name);
 struct Frame {
   const Sym* names;
   std::size_t count;
-  const Val* values;
+  const Val* values; // null: one parameter, bound to the number below
   const Frame* next;
+  // A one-parameter application whose argument is a number keeps it here, unboxed: a recursion
+  // through such applications builds no value per level.
+  double number;
 };
 
 // The frame behind the single binding of a set's condition: no caller's bindings and no prompt

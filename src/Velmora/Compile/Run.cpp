@@ -9,7 +9,7 @@
 
 namespace velmora::compiled {
 
-const Frame sealedFrame{nullptr, 0, nullptr, nullptr};
+const Frame sealedFrame{nullptr, 0, nullptr, nullptr, 0.0};
 
 namespace {
 
@@ -150,7 +150,7 @@ inline const Val* inPlace(const Node& n, const Frame* f) {
   if (n.test != Test::None)
     return nullptr;
   if (n.kind == Kind::Slot)
-    return &f->values[static_cast<const SlotN&>(n).index];
+    return f->values ? &f->values[static_cast<const SlotN&>(n).index] : nullptr;
   if (n.kind == Kind::Lit)
     return &static_cast<const LitN&>(n).value;
   return nullptr;
@@ -194,6 +194,8 @@ bool litVal(const Node& n, const Frame*, int depth, Run& run, Val& out) {
 }
 
 NumR slotNum(const Node& n, const Frame* f, int depth, Run& run) {
+  if (!f->values)
+    return checkNumber(n, f->number, depth, run);
   const Val& v = f->values[static_cast<const SlotN&>(n).index];
   if (const VR* r = std::get_if<VR>(&v.v))
     return checkNumber(n, r->number, depth, run);
@@ -201,7 +203,17 @@ NumR slotNum(const Node& n, const Frame* f, int depth, Run& run) {
     return failure();
   return stashed(v, run);
 }
+// A number bound in an unboxed frame, as a value.
+[[gnu::noinline]] bool unboxed(const Node& n, double x, int depth, Run& run, Val& out) {
+  if (checkNumber(n, x, depth, run).status != done)
+    return false;
+  setNumber(out, x);
+  return true;
+}
+
 bool slotVal(const Node& n, const Frame* f, int depth, Run& run, Val& out) {
+  if (!f->values)
+    return unboxed(n, f->number, depth, run, out);
   const Val& v = f->values[static_cast<const SlotN&>(n).index];
   if (n.test != Test::None && !checkValue(n, v, depth, run))
     return false;
@@ -211,18 +223,22 @@ bool slotVal(const Node& n, const Frame* f, int depth, Run& run, Val& out) {
 
 // A name the function does not bind: the frames of its callers front to back, then the prompt's
 // variables; nothing behind a set condition's single binding.
-const Val* lookupFree(const FreeN& n, const Frame* f, const Run& run) {
-  for (const Frame* g = n.skipOwn ? f->next : f; g; g = g->next) {
+bool freeVal(const Node& n0, const Frame* f, int depth, Run& run, Val& out) {
+  const FreeN& n = static_cast<const FreeN&>(n0);
+  const Val* v = nullptr;
+  for (const Frame* g = n.skipOwn ? f->next : f; g && !v; g = g->next) {
     if (g == &sealedFrame)
-      return nullptr;
+      return false;
     for (std::size_t i = 0; i < g->count; ++i)
-      if (g->names[i] == n.sym)
-        return &g->values[i];
+      if (g->names[i] == n.sym) {
+        if (!g->values)
+          return unboxed(n, g->number, depth, run, out);
+        v = &g->values[i];
+        break;
+      }
   }
-  return run.prompt ? assocFind(*run.prompt, *n.name) : nullptr;
-}
-bool freeVal(const Node& n, const Frame* f, int depth, Run& run, Val& out) {
-  const Val* v = lookupFree(static_cast<const FreeN&>(n), f, run);
+  if (!v && run.prompt)
+    v = assocFind(*run.prompt, *n.name);
   if (!v || (n.test != Test::None && !checkValue(n, *v, depth, run)))
     return false;
   out = *v;
@@ -302,15 +318,25 @@ bool applyOp(const OpN& n, const Val& a, const Val& b, int depth, Run& run, Val&
   return asNumber(out, run);
 }
 
-// An operand asked for as a number, read in place when its shape allows.
-template <Shape S> inline NumR operand(const Node& n, const Frame* f, int depth, Run& run) {
+// An operand read where it lies, for the shapes that allow it; false sends the operation down
+// its general path, which asks the operand's node (reading has no effect, so reading again is
+// the same).
+template <Shape S> inline bool quick(const Node& n, const Frame* f, double& x) {
   if constexpr (S == Shape::Num) {
-    return number(static_cast<const LitN&>(n).number);
-  } else if constexpr (S == Shape::Slot) {
-    if (const VR* r = std::get_if<VR>(&f->values[static_cast<const SlotN&>(n).index].v))
-      return number(r->number);
+    x = static_cast<const LitN&>(n).number;
+    return true;
+  } else {
+    const Val* values = f->values;
+    if (!values) {
+      x = f->number;
+      return true;
+    }
+    const VR* r = std::get_if<VR>(&values[static_cast<const SlotN&>(n).index].v);
+    if (!r)
+      return false;
+    x = r->number;
+    return true;
   }
-  return n.num(n, f, depth, run);
 }
 
 // Plain: no zero test and no set check, so that once the right operand is known nothing but the
@@ -318,22 +344,30 @@ template <Shape S> inline NumR operand(const Node& n, const Frame* f, int depth,
 template <Arith A, Shape L, Shape R, bool Plain>
 NumR arithNum(const Node& n0, const Frame* f, int depth, Run& run) {
   const OpN& n = static_cast<const OpN&>(n0);
-  const NumR a = operand<L>(*n.left, f, depth, run);
-  if (a.status != done) [[unlikely]]
-    return a.status == failed ? a : arithOtherLeft(n, f, depth, run);
-  const NumR b = operand<R>(*n.right, f, depth, run);
+  double x;
+  if constexpr (L == Shape::Any) {
+    const NumR a = n.left->num(*n.left, f, depth, run);
+    if (a.status != done) [[unlikely]]
+      return a.status == failed ? a : arithOtherLeft(n, f, depth, run);
+    x = a.v;
+  } else if (!quick<L>(*n.left, f, x)) [[unlikely]] {
+    return arithNum<A, Shape::Any, R, Plain>(n0, f, depth, run);
+  }
+  double y;
+  if (R == Shape::Any || !quick<R>(*n.right, f, y)) {
+    const NumR b = n.right->num(*n.right, f, depth, run);
+    if (b.status != done) [[unlikely]] // a plain node checks nothing, at any depth
+      return b.status == failed ? b : arithOtherRight(n, x, Plain ? 0 : depth, run);
+    y = b.v;
+  }
   if constexpr (Plain) {
-    if (b.status != done) [[unlikely]] // a plain node checks nothing at any depth
-      return b.status == failed ? b : arithOtherRight(n, a.v, 0, run);
-    return number(arith<A>(a.v, b.v));
+    return number(arith<A>(x, y));
   } else {
-    if (b.status != done) [[unlikely]]
-      return b.status == failed ? b : arithOtherRight(n, a.v, depth, run);
-    if (n.divText && b.v == 0.0) [[unlikely]] {
+    if (n.divText && y == 0.0) [[unlikely]] {
       fail<err::DivZero>(run, n.ann->pos);
       return failure();
     }
-    return checkNumber(n, arith<A>(a.v, b.v), depth, run);
+    return checkNumber(n, arith<A>(x, y), depth, run);
   }
 }
 
@@ -478,7 +512,7 @@ bool apMissingVal(const Node& n0, const Frame*, int d, Run& run, Val&) {
   if (!prod)
     brainExploded("EVAL1.");
   if (fn.params.empty()) {
-    out = Frame{nullptr, 0, nullptr, caller};
+    out = Frame{nullptr, 0, nullptr, caller, 0.0};
     return true;
   }
   const std::size_t found = prod->components ? prod->components->components.size() : 0;
@@ -487,7 +521,7 @@ bool apMissingVal(const Node& n0, const Frame*, int d, Run& run, Val&) {
                           static_cast<int>(found));
     return false;
   }
-  out = Frame{fn.params.data(), found, prod->components->components.data(), caller};
+  out = Frame{fn.params.data(), found, prod->components->components.data(), caller, 0.0};
   return true;
 }
 
@@ -525,7 +559,7 @@ NumR userNumAny(const Node& n0, const Frame* f, int d, Run& run) {
       return failure();
     a = &av.v;
   }
-  const Frame callee{fn.params.data(), 1, a, f};
+  const Frame callee{fn.params.data(), 1, a, f, 0.0};
   return checkOutcome(n, bodyNumIn(body, &callee, depth, run), depth, run);
 }
 
@@ -559,7 +593,7 @@ bool userValAny(const Node& n0, const Frame* f, int d, Run& run, Val& out) {
       return false;
     a = &av.v;
   }
-  const Frame callee{fn.params.data(), 1, a, f};
+  const Frame callee{fn.params.data(), 1, a, f, 0.0};
   if (!bodyValIn(body, &callee, depth, run, out))
     return false;
   return n.test == Test::None || checkValue(n, out, depth, run);
@@ -569,15 +603,32 @@ bool userValAny(const Node& n0, const Frame* f, int d, Run& run, Val& out) {
 // (a parameter or literal that checks nothing), asked for as a number, or as a value.
 enum class ArgWay { InPlace, Number, Value };
 
-template <ArgWay W>
-inline const Val* argumentAs(const Node& arg, const Frame* f, int depth, Run& run, Scratch& s) {
-  if constexpr (W == ArgWay::InPlace) {
-    return inPlace(arg, f);
-  } else if constexpr (W == ArgWay::Number) {
-    return fromNumber(arg.num(arg, f, depth, run), run, s.v) ? &s.v : nullptr;
-  } else {
-    return arg.val(arg, f, depth, run, s.v) ? &s.v : nullptr;
-  }
+// The frame of a one-parameter application whose argument lies in place: in the caller's frame
+// (unboxed there too, or not) or in a literal.
+inline Frame inPlaceFrame(const Node& arg, const CFun& fn, const Frame* f) {
+  if (arg.kind == Kind::Lit)
+    return Frame{fn.params.data(), 1, &static_cast<const LitN&>(arg).value, f, 0.0};
+  if (!f->values)
+    return Frame{fn.params.data(), 1, nullptr, f, f->number};
+  return Frame{fn.params.data(), 1, &f->values[static_cast<const SlotN&>(arg).index], f, 0.0};
+}
+
+// An argument asked for as a number that is not one: the value from the stash, bound boxed.
+[[gnu::noinline]] NumR userNumBoxed(const ApN& n, const GNode& body, const Frame* f, int depth,
+                                    Run& run) {
+  Scratch av;
+  av.v = std::move(run.stash);
+  const Frame callee{n.user->params.data(), 1, &av.v, f, 0.0};
+  return checkOutcome(n, bodyNum(body, &callee, depth, run), depth, run);
+}
+[[gnu::noinline]] bool userValBoxed(const ApN& n, const GNode& body, const Frame* f, int depth,
+                                    Run& run, Val& out) {
+  Scratch av;
+  av.v = std::move(run.stash);
+  const Frame callee{n.user->params.data(), 1, &av.v, f, 0.0};
+  if (!bodyVal(body, &callee, depth, run, out))
+    return false;
+  return n.test == Test::None || checkValue(n, out, depth, run);
 }
 
 // A compiled one-parameter function below the limit, the common case; the first application
@@ -589,12 +640,22 @@ template <ArgWay W> NumR userNum(const Node& n0, const Frame* f, int d, Run& run
   if (!body || d + 1 == limit || stackNearlyFull() || fn.params.size() != 1) [[unlikely]]
     return userNumAny(n0, f, d, run);
   const int depth = d + 1;
-  Scratch av;
-  const Val* a = argumentAs<W>(*n.arg, f, depth, run, av);
-  if (!a)
-    return failure();
-  const Frame callee{fn.params.data(), 1, a, f};
-  return checkOutcome(n, bodyNumIn(*body, &callee, depth, run), depth, run);
+  if constexpr (W == ArgWay::InPlace) {
+    const Frame callee = inPlaceFrame(*n.arg, fn, f);
+    return checkOutcome(n, bodyNumIn(*body, &callee, depth, run), depth, run);
+  } else if constexpr (W == ArgWay::Number) {
+    const NumR x = n.arg->num(*n.arg, f, depth, run);
+    if (x.status != done) [[unlikely]]
+      return x.status == failed ? x : userNumBoxed(n, *body, f, depth, run);
+    const Frame callee{fn.params.data(), 1, nullptr, f, x.v};
+    return checkOutcome(n, bodyNumIn(*body, &callee, depth, run), depth, run);
+  } else {
+    Scratch av;
+    if (!n.arg->val(*n.arg, f, depth, run, av.v))
+      return failure();
+    const Frame callee{fn.params.data(), 1, &av.v, f, 0.0};
+    return checkOutcome(n, bodyNumIn(*body, &callee, depth, run), depth, run);
+  }
 }
 
 template <ArgWay W> bool userVal(const Node& n0, const Frame* f, int d, Run& run, Val& out) {
@@ -604,13 +665,25 @@ template <ArgWay W> bool userVal(const Node& n0, const Frame* f, int d, Run& run
   if (!body || d + 1 == limit || stackNearlyFull() || fn.params.size() != 1) [[unlikely]]
     return userValAny(n0, f, d, run, out);
   const int depth = d + 1;
-  Scratch av;
-  const Val* a = argumentAs<W>(*n.arg, f, depth, run, av);
-  if (!a)
-    return false;
-  const Frame callee{fn.params.data(), 1, a, f};
-  if (!bodyValIn(*body, &callee, depth, run, out))
-    return false;
+  if constexpr (W == ArgWay::InPlace) {
+    const Frame callee = inPlaceFrame(*n.arg, fn, f);
+    if (!bodyValIn(*body, &callee, depth, run, out))
+      return false;
+  } else if constexpr (W == ArgWay::Number) {
+    const NumR x = n.arg->num(*n.arg, f, depth, run);
+    if (x.status != done) [[unlikely]]
+      return x.status != failed && userValBoxed(n, *body, f, depth, run, out);
+    const Frame callee{fn.params.data(), 1, nullptr, f, x.v};
+    if (!bodyValIn(*body, &callee, depth, run, out))
+      return false;
+  } else {
+    Scratch av;
+    if (!n.arg->val(*n.arg, f, depth, run, av.v))
+      return false;
+    const Frame callee{fn.params.data(), 1, &av.v, f, 0.0};
+    if (!bodyValIn(*body, &callee, depth, run, out))
+      return false;
+  }
   return n.test == Test::None || checkValue(n, out, depth, run);
 }
 
@@ -715,13 +788,23 @@ int relValTest(const CNode& c0, const Frame* f, int depth, Run& run) {
 template <RelOp R, Shape L, Shape S>
 int relNumTest(const CNode& c0, const Frame* f, int depth, Run& run) {
   const RelN& c = static_cast<const RelN&>(c0);
-  const NumR a = operand<L>(*c.left, f, depth, run);
-  if (a.status != done) [[unlikely]]
-    return a.status == failed ? -1 : relOtherLeft(c, f, depth, run);
-  const NumR b = operand<S>(*c.right, f, depth, run);
-  if (b.status != done) [[unlikely]]
-    return b.status == failed ? -1 : relOtherRight(c, a.v, run);
-  return relNumbers<R>(a.v, b.v) ? 1 : 0;
+  double x;
+  if constexpr (L == Shape::Any) {
+    const NumR a = c.left->num(*c.left, f, depth, run);
+    if (a.status != done) [[unlikely]]
+      return a.status == failed ? -1 : relOtherLeft(c, f, depth, run);
+    x = a.v;
+  } else if (!quick<L>(*c.left, f, x)) [[unlikely]] {
+    return relNumTest<R, Shape::Any, S>(c0, f, depth, run);
+  }
+  double y;
+  if (S == Shape::Any || !quick<S>(*c.right, f, y)) {
+    const NumR b = c.right->num(*c.right, f, depth, run);
+    if (b.status != done) [[unlikely]]
+      return b.status == failed ? -1 : relOtherRight(c, x, run);
+    y = b.v;
+  }
+  return relNumbers<R>(x, y) ? 1 : 0;
 }
 
 // Both operands are evaluated before the unknown text ends the program.
@@ -819,7 +902,7 @@ bool checkValue(const Node& n, const Val& v, int depth, Run& run) {
 bool falseConds(const CompCheck& check, const Val& v, int depth, Run& run, CondPairs& out) {
   prepare(check);
   for (const CompCheck::Pair& p : check.pairs) {
-    const Frame only{&p.var, 1, &v, &sealedFrame};
+    const Frame only{&p.var, 1, &v, &sealedFrame, 0.0};
     const int t = p.cond->test(*p.cond, &only, depth, run);
     if (t < 0)
       return false;
