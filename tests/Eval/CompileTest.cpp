@@ -30,12 +30,15 @@ TEST(Compile, NamesAFunctionDoesNotBindAreFoundInItsCallersThenAtThePrompt) {
   const Fun outer{"outer", {"x"}, otherwise(ap("viaOther", num(2)))};
   // The parameter shadows the caller's binding of the same name.
   const Fun own{"own", {"x"}, otherwise(ap("viaX", inf(var("x"), "*", num(10))))};
-  const Env env = envOf({add, viaX, viaOther, outer, own}, {{"x", mkVR(100)}});
+  // A number argument is bound unboxed; the parameter is handed on, and found, all the same.
+  const Fun twice{"twice", {"x"}, otherwise(ap("add", var("x")))};
+  const Env env = envOf({add, viaX, viaOther, outer, own, twice}, {{"x", mkVR(100)}});
   EXPECT_EQ(number(evalExp(ap("viaX", num(5)), env)), 6);
   EXPECT_EQ(number(evalExp(ap("outer", num(7)), env)), 9); // two frames out
   EXPECT_EQ(number(evalExp(ap("viaOther", num(3)), env)), 103);
   EXPECT_EQ(number(evalExp(ap("add", num(1)), env)), 101);
   EXPECT_EQ(number(evalExp(ap("own", num(4)), env)), 41);
+  EXPECT_EQ(number(evalExp(ap("twice", inf(num(2), "*", num(3))), env)), 12);
   EXPECT_TRUE(silent(evalExp(ap("add", num(1)), envOf({add}))));
 }
 
