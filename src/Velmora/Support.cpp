@@ -10,6 +10,21 @@
 
 namespace velmora {
 
+void* detail::carveNode(std::size_t sizeClass) {
+  const std::size_t bytes = (sizeClass + 1) * poolGrain;
+  if (static_cast<std::size_t>(pools.end - pools.cursor) < bytes) {
+    // The first grain of a chunk holds the link to the chunk before; the rest is carved.
+    char* chunk = static_cast<char*>(::operator new(poolChunkBytes));
+    *reinterpret_cast<void**>(chunk) = pools.chunks;
+    pools.chunks = chunk;
+    pools.cursor = chunk + poolGrain;
+    pools.end = chunk + poolChunkBytes;
+  }
+  void* node = pools.cursor;
+  pools.cursor += bytes;
+  return node;
+}
+
 namespace {
 // The top of the stack stays in small pages: start-up and shallow commands touch only a few of
 // them, where the first call would otherwise wait for a whole huge page to be zeroed (some 50 us,

@@ -10,6 +10,20 @@
 
 namespace velmora {
 
+// Sanitizer builds use several times the stack frames of a release build, and take every node
+// from the general allocator, which checks each one.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool sanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool sanitizedBuild = true;
+#else
+inline constexpr bool sanitizedBuild = false;
+#endif
+#else
+inline constexpr bool sanitizedBuild = false;
+#endif
+
 // Figures, sequences, tuples and syntax trees are chains of shared nodes that can be nested a
 // million levels deep, so every link between nodes is an Rc, a reference-counted link whose
 // release never recurses on the depth of the chain.
@@ -32,8 +46,56 @@ struct RcHeader {
     RcHeader* next;        // while parked
   };
 };
+
+// Nodes are small, many and short-lived (a sequence is one node per element), so nodes up to
+// poolLargest bytes come from free lists, one per multiple of poolGrain, carved from chunks of
+// poolChunkBytes. A freed node goes back to its list for the next node of its size; the chunks
+// are kept for the run, each linked to the one before so that they stay reachable. Like the
+// counts, the lists are used by one thread at a time.
+inline constexpr std::size_t poolGrain = 16;
+inline constexpr std::size_t poolLargest = 256;
+inline constexpr std::size_t poolChunkBytes = std::size_t{64} << 10;
+
+struct FreeNode {
+  FreeNode* next;
+};
+struct Pools {
+  FreeNode* free[poolLargest / poolGrain];
+  char* cursor; // the uncarved rest of the newest chunk
+  char* end;
+  void* chunks; // the newest chunk, whose first word links the one before
+};
+inline constinit Pools pools{};
+
+// A node from a fresh part of the newest chunk, or of a new chunk; std::bad_alloc when there is
+// no memory for one.
+void* carveNode(std::size_t sizeClass);
+
+inline void* allocateNode(std::size_t bytes) {
+  if (sanitizedBuild || bytes > poolLargest)
+    return ::operator new(bytes);
+  const std::size_t c = (bytes - 1) / poolGrain;
+  if (FreeNode* n = pools.free[c]) {
+    pools.free[c] = n->next;
+    return n;
+  }
+  return carveNode(c);
+}
+inline void freeNode(void* node, std::size_t bytes) noexcept {
+  if (sanitizedBuild || bytes > poolLargest) {
+    ::operator delete(node, bytes);
+    return;
+  }
+  const std::size_t c = (bytes - 1) / poolGrain;
+  FreeNode* n = static_cast<FreeNode*>(node);
+  n->next = pools.free[c];
+  pools.free[c] = n;
+}
+
 template <class T> struct RcBox : RcHeader {
   template <class... Args> explicit RcBox(Args&&... args) : value(std::forward<Args>(args)...) {}
+  static void* operator new(std::size_t bytes) { return allocateNode(bytes); }
+  static void operator delete(void* node, std::size_t bytes) noexcept { freeNode(node, bytes); }
   const T value;
 };
 
@@ -131,19 +193,6 @@ template <class T, class... Args> Rc<T> makeRc(Args&&... args) {
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
-#endif
-
-// Sanitizer builds use several times the stack frames of a release build.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool sanitizedBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool sanitizedBuild = true;
-#else
-inline constexpr bool sanitizedBuild = false;
-#endif
-#else
-inline constexpr bool sanitizedBuild = false;
 #endif
 
 // The stack the command thread asks for. Parsing, checking, folding and evaluation recurse on the

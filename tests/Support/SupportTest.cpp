@@ -1,5 +1,7 @@
 #include "Velmora/Support.h"
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 namespace velmora {
@@ -45,6 +47,33 @@ TEST(Rc, DroppingAChainOfAlternatingNodeTypesDoesNotRecurse) {
   head = nullptr;
   EXPECT_EQ(side.useCount(), 1);
   EXPECT_EQ(side->next->depth, 1);
+}
+
+// Payloads that make a node exactly the largest pooled size, and one grain more.
+template <std::size_t Node> struct Sized { char bytes[Node - sizeof(detail::RcHeader)]; };
+struct Throws {
+  Throws() { throw std::runtime_error("no"); }
+  char bytes[sizeof(Sized<detail::poolLargest>)];
+};
+
+TEST(Rc, FreedNodesUpToThePoolLimitAreReused) {
+  if (sanitizedBuild)
+    GTEST_SKIP() << "sanitizer builds take every node from the general allocator";
+  using Largest = Sized<detail::poolLargest>;
+  using Beyond = Sized<detail::poolLargest + detail::poolGrain>;
+  static_assert(sizeof(detail::RcBox<Largest>) == detail::poolLargest);
+  static_assert(sizeof(detail::RcBox<Beyond>) == detail::poolLargest + detail::poolGrain);
+
+  Rc<Largest> a = makeRc<Largest>();
+  const void* at = a.get();
+  a = nullptr;
+  EXPECT_EQ(makeRc<Largest>().get(), at);
+  // A constructor that throws gives its node back.
+  EXPECT_THROW(makeRc<Throws>(), std::runtime_error);
+  EXPECT_EQ(makeRc<Largest>().get(), at);
+
+  Rc<Beyond> b = makeRc<Beyond>(Beyond{{'x'}});
+  EXPECT_EQ(b->bytes[0], 'x');
 }
 
 TEST(Rc, SharedTailSurvivesDroppingOneOwner) {
