@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -102,8 +104,54 @@ struct VProd {
   Rc<ProdNode> components;
 };
 
+// Most values a run computes are numbers, which own nothing: a value copies, moves and drops a
+// number without dispatching on its kind, and leaves every other kind to the variant.
 struct Val {
-  std::variant<VR, VEnum, VFig, VFig3D, VColor, VSec, VProd> v;
+  using Variant = std::variant<VR, VEnum, VFig, VFig3D, VColor, VSec, VProd>;
+  union {
+    Variant v;
+  };
+
+  Val() noexcept : v() {}
+  template <class A>
+  requires(!std::is_same_v<std::remove_cvref_t<A>, Val> &&
+           std::is_constructible_v<Variant, A>) explicit Val(A&& alternative)
+      : v(std::forward<A>(alternative)) {}
+  Val(const Val& o) noexcept {
+    if (const VR* r = std::get_if<VR>(&o.v))
+      ::new (&v) Variant(std::in_place_index<0>, *r);
+    else
+      ::new (&v) Variant(o.v);
+  }
+  Val(Val&& o) noexcept {
+    if (const VR* r = std::get_if<VR>(&o.v))
+      ::new (&v) Variant(std::in_place_index<0>, *r);
+    else
+      ::new (&v) Variant(std::move(o.v));
+  }
+  // A copy is taken before the old value goes, which may own the one copied.
+  Val& operator=(const Val& o) noexcept {
+    if (const VR* r = std::get_if<VR>(&o.v)) {
+      const VR number = *r;
+      this->~Val();
+      ::new (&v) Variant(std::in_place_index<0>, number);
+    } else {
+      Val copy(o);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  Val& operator=(Val&& o) noexcept {
+    if (this != &o) {
+      this->~Val();
+      ::new (this) Val(std::move(o));
+    }
+    return *this;
+  }
+  ~Val() {
+    if (v.index() != 0)
+      v.~Variant();
+  }
 };
 
 struct SeqCell {
