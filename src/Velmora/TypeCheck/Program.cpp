@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <string_view>
 
 #include "Velmora/TypeCheck.h"
@@ -15,6 +16,17 @@ const char* const builtinSetNames[] = {"R", "Fig", "Color"};
 // only the entries of a run are built: in most programs there is none.
 template <class Entry>
 std::vector<DupGroup> groups(const std::vector<std::string_view>& names, Entry entry) {
+  {
+    // Most programs repeat no name, and names of distinct hashes are distinct: sorting the
+    // hashes tells so at a fraction of the cost of sorting the names.
+    std::vector<std::size_t> hashes;
+    hashes.reserve(names.size());
+    for (std::string_view n : names)
+      hashes.push_back(std::hash<std::string_view>{}(n));
+    std::sort(hashes.begin(), hashes.end());
+    if (std::adjacent_find(hashes.begin(), hashes.end()) == hashes.end())
+      return {};
+  }
   std::vector<std::pair<std::string_view, std::size_t>> order;
   order.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i)
