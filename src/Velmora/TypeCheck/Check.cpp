@@ -129,6 +129,10 @@ public:
 private:
   // expected(ann, [t], x), without building the one-type list unless it goes into an error.
   Ty fit(const Ann& ann, const Ty& t, const Ty& x) {
+    // The commonest fittings, numbers where numbers are wanted, settle without the general rules.
+    if (std::holds_alternative<TyR>(t.v) &&
+        (std::holds_alternative<TyR>(x.v) || std::holds_alternative<TyZ>(x.v)))
+      return t;
     if (auto r = fits(x, t))
       return std::move(*r);
     errors_.push_back(Error{err::Expected{ann.pos, std::vector<Ty>{t}, x}});
@@ -140,7 +144,10 @@ private:
   }
 
   Exp check(const Lit& n, const Ty& t, Ty* found) {
-    Ty own = tyVal(c_, n.value, n.ann).into(errors_);
+    // Numbers are most literals, and their type needs no context.
+    const VR* number = std::get_if<VR>(&n.value.v);
+    Ty own = number ? (number->number == roundHalfEven(number->number) ? Ty{TyZ{}} : Ty{TyR{}})
+                    : tyVal(c_, n.value, n.ann).into(errors_);
     note(found, own);
     return node(ExpNode{Lit{n.value, Ann{n.ann.pos, fit(n.ann, t, own)}}});
   }
