@@ -273,7 +273,7 @@ void prepare(const CompCheck& check) {
     pairs.reserve(conds->size());
     for (const auto& pair : *conds) {
       const std::vector<Sym> own{intern(pair.first)};
-      pairs.push_back(CompCheck::Pair{own[0], compileCond(*check.unit, pair.second, &own), &pair});
+      pairs.push_back(CompCheck::Pair{own, compileCond(*check.unit, pair.second, &own), &pair});
     }
   }
   check.pairs = std::move(pairs);
@@ -363,7 +363,7 @@ EvalM<CondPairs> runCheckConds(const Val& v, const CondPairs& pairs, const Env& 
   for (const auto& pair : pairs) {
     const std::vector<Sym> own{intern(pair.first)};
     const CNode* cond = compileCond(unit, pair.second, &own);
-    const Frame only{own.data(), 1, &v, &sealedFrame, 0.0};
+    const Frame only{&own, &v, &sealedFrame, 0.0};
     const int t = cond->test(*cond, &only, env.envC, run);
     if (t < 0)
       return std::move(run.failure);

@@ -26,9 +26,8 @@ Sym intern(std::string_view name);
 // in front of its caller's frame. The values stay where they lie: in the caller's frame, in a
 // literal, or in the frame of the application.
 struct Frame {
-  const Sym* names;
-  std::size_t count;
-  const Val* values; // null: one parameter, bound to the number below
+  const std::vector<Sym>* names; // the parameters, in order
+  const Val* values;             // null: one parameter, bound to the number below
   const Frame* next;
   // A one-parameter application whose argument is a number keeps it here, unboxed: a recursion
   // through such applications builds no value per level.
@@ -87,7 +86,7 @@ struct CompCheck : Owned {
   const TyComp* type;
   Unit* unit;
   struct Pair {
-    Sym var;
+    std::vector<Sym> var; // the one variable, as the frame of its condition names it
     const CNode* cond;
     const std::pair<std::string, Cond>* source;
   };

@@ -9,7 +9,7 @@
 
 namespace velmora::compiled {
 
-const Frame sealedFrame{nullptr, 0, nullptr, nullptr, 0.0};
+const Frame sealedFrame{nullptr, nullptr, nullptr, 0.0};
 
 namespace {
 
@@ -229,8 +229,9 @@ bool freeVal(const Node& n0, const Frame* f, int depth, Run& run, Val& out) {
   for (const Frame* g = n.skipOwn ? f->next : f; g && !v; g = g->next) {
     if (g == &sealedFrame)
       return false;
-    for (std::size_t i = 0; i < g->count; ++i)
-      if (g->names[i] == n.sym) {
+    const std::vector<Sym>& names = *g->names;
+    for (std::size_t i = 0; i < names.size(); ++i)
+      if (names[i] == n.sym) {
         if (!g->values)
           return unboxed(n, g->number, depth, run, out);
         v = &g->values[i];
@@ -512,7 +513,7 @@ bool apMissingVal(const Node& n0, const Frame*, int d, Run& run, Val&) {
   if (!prod)
     brainExploded("EVAL1.");
   if (fn.params.empty()) {
-    out = Frame{nullptr, 0, nullptr, caller, 0.0};
+    out = Frame{&fn.params, nullptr, caller, 0.0};
     return true;
   }
   const std::size_t found = prod->components ? prod->components->components.size() : 0;
@@ -521,7 +522,7 @@ bool apMissingVal(const Node& n0, const Frame*, int d, Run& run, Val&) {
                           static_cast<int>(found));
     return false;
   }
-  out = Frame{fn.params.data(), found, prod->components->components.data(), caller, 0.0};
+  out = Frame{&fn.params, prod->components->components.data(), caller, 0.0};
   return true;
 }
 
@@ -559,7 +560,7 @@ NumR userNumAny(const Node& n0, const Frame* f, int d, Run& run) {
       return failure();
     a = &av.v;
   }
-  const Frame callee{fn.params.data(), 1, a, f, 0.0};
+  const Frame callee{&fn.params, a, f, 0.0};
   return checkOutcome(n, bodyNumIn(body, &callee, depth, run), depth, run);
 }
 
@@ -593,7 +594,7 @@ bool userValAny(const Node& n0, const Frame* f, int d, Run& run, Val& out) {
       return false;
     a = &av.v;
   }
-  const Frame callee{fn.params.data(), 1, a, f, 0.0};
+  const Frame callee{&fn.params, a, f, 0.0};
   if (!bodyValIn(body, &callee, depth, run, out))
     return false;
   return n.test == Test::None || checkValue(n, out, depth, run);
@@ -607,10 +608,10 @@ enum class ArgWay { InPlace, Number, Value };
 // (unboxed there too, or not) or in a literal.
 inline Frame inPlaceFrame(const Node& arg, const CFun& fn, const Frame* f) {
   if (arg.kind == Kind::Lit)
-    return Frame{fn.params.data(), 1, &static_cast<const LitN&>(arg).value, f, 0.0};
+    return Frame{&fn.params, &static_cast<const LitN&>(arg).value, f, 0.0};
   if (!f->values)
-    return Frame{fn.params.data(), 1, nullptr, f, f->number};
-  return Frame{fn.params.data(), 1, &f->values[static_cast<const SlotN&>(arg).index], f, 0.0};
+    return Frame{&fn.params, nullptr, f, f->number};
+  return Frame{&fn.params, &f->values[static_cast<const SlotN&>(arg).index], f, 0.0};
 }
 
 // An argument asked for as a number that is not one: the value from the stash, bound boxed.
@@ -618,14 +619,14 @@ inline Frame inPlaceFrame(const Node& arg, const CFun& fn, const Frame* f) {
                                     Run& run) {
   Scratch av;
   av.v = std::move(run.stash);
-  const Frame callee{n.user->params.data(), 1, &av.v, f, 0.0};
+  const Frame callee{&n.user->params, &av.v, f, 0.0};
   return checkOutcome(n, bodyNum(body, &callee, depth, run), depth, run);
 }
 [[gnu::noinline]] bool userValBoxed(const ApN& n, const GNode& body, const Frame* f, int depth,
                                     Run& run, Val& out) {
   Scratch av;
   av.v = std::move(run.stash);
-  const Frame callee{n.user->params.data(), 1, &av.v, f, 0.0};
+  const Frame callee{&n.user->params, &av.v, f, 0.0};
   if (!bodyVal(body, &callee, depth, run, out))
     return false;
   return n.test == Test::None || checkValue(n, out, depth, run);
@@ -647,13 +648,13 @@ template <ArgWay W> NumR userNum(const Node& n0, const Frame* f, int d, Run& run
     const NumR x = n.arg->num(*n.arg, f, depth, run);
     if (x.status != done) [[unlikely]]
       return x.status == failed ? x : userNumBoxed(n, *body, f, depth, run);
-    const Frame callee{fn.params.data(), 1, nullptr, f, x.v};
+    const Frame callee{&fn.params, nullptr, f, x.v};
     return checkOutcome(n, bodyNumIn(*body, &callee, depth, run), depth, run);
   } else {
     Scratch av;
     if (!n.arg->val(*n.arg, f, depth, run, av.v))
       return failure();
-    const Frame callee{fn.params.data(), 1, &av.v, f, 0.0};
+    const Frame callee{&fn.params, &av.v, f, 0.0};
     return checkOutcome(n, bodyNumIn(*body, &callee, depth, run), depth, run);
   }
 }
@@ -673,14 +674,14 @@ template <ArgWay W> bool userVal(const Node& n0, const Frame* f, int d, Run& run
     const NumR x = n.arg->num(*n.arg, f, depth, run);
     if (x.status != done) [[unlikely]]
       return x.status != failed && userValBoxed(n, *body, f, depth, run, out);
-    const Frame callee{fn.params.data(), 1, nullptr, f, x.v};
+    const Frame callee{&fn.params, nullptr, f, x.v};
     if (!bodyValIn(*body, &callee, depth, run, out))
       return false;
   } else {
     Scratch av;
     if (!n.arg->val(*n.arg, f, depth, run, av.v))
       return false;
-    const Frame callee{fn.params.data(), 1, &av.v, f, 0.0};
+    const Frame callee{&fn.params, &av.v, f, 0.0};
     if (!bodyValIn(*body, &callee, depth, run, out))
       return false;
   }
@@ -902,7 +903,7 @@ bool checkValue(const Node& n, const Val& v, int depth, Run& run) {
 bool falseConds(const CompCheck& check, const Val& v, int depth, Run& run, CondPairs& out) {
   prepare(check);
   for (const CompCheck::Pair& p : check.pairs) {
-    const Frame only{&p.var, 1, &v, &sealedFrame, 0.0};
+    const Frame only{&p.var, &v, &sealedFrame, 0.0};
     const int t = p.cond->test(*p.cond, &only, depth, run);
     if (t < 0)
       return false;
