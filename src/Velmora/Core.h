@@ -93,8 +93,11 @@ struct VFig {
 struct VFig3D {
   Fig3D figure;
 };
+// A colour is boxed, so that no kind of value takes more room than a sequence's two links.
 struct VColor {
-  Color colour;
+  VColor(const Color& c) : box(makeRc<Color>(c)) {}
+  const Color& colour() const { return *box; }
+  Rc<Color> box;
 };
 struct VSec {
   Seq elements;
@@ -447,8 +450,8 @@ struct IndexOutOfRange {
 
 // The longest sequence "range" builds. Some enumerations end only after astronomically many
 // elements (a step of 1 from 0 stops changing at 2^53 and never passes a larger limit), and a
-// sequence is a list of shared cells of about 80 bytes each, so ten million elements already take
-// most of a gigabyte. Longer ones are refused as endless.
+// sequence is a list of shared cells of 48 bytes each, so ten million elements already take
+// half a gigabyte. Longer ones are refused as endless.
 inline constexpr std::size_t rangeLengthLimit = 10'000'000;
 
 using BuiltinFailure = std::variant<failure::NegativeExponent, failure::EndlessSequence,

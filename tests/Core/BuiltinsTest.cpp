@@ -148,7 +148,7 @@ TEST(Builtins, FigureArgumentsKeepTheirValues) {
     EXPECT_TRUE(fig3DEqual(fig3DOf(ok(c.name, c.arg)), c.expected)) << c.name;
 
   const Val colour = ok("rgb", tup({num(300), num(-5), num(0.255)}));
-  EXPECT_TRUE(colorEqual(std::get<VColor>(colour.v).colour, Color{Color::RGB{300, -5, 0.255}}));
+  EXPECT_TRUE(colorEqual(std::get<VColor>(colour.v).colour(), Color{Color::RGB{300, -5, 0.255}}));
 }
 
 TEST(Builtins, ToFig) {
@@ -261,7 +261,7 @@ TEST(Colours, WordsConstantsAndEmptiness) {
     EXPECT_TRUE(toColor(word) == *constant) << word;
   // The colour holds the fixed English name, not the word.
   EXPECT_EQ(
-      colorNameText(std::get<Color::Named>(std::get<VColor>(toColor("Gray").v).colour.v).name),
+      colorNameText(std::get<Color::Named>(std::get<VColor>(toColor("Gray").v).colour().v).name),
       "gray");
   EXPECT_TRUE(figVacia() == mkVFig(emptyFig()));
   EXPECT_TRUE(figVacia3D() == mkVFig3D(emptyFig3D()));

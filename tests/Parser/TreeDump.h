@@ -61,7 +61,7 @@ inline std::string dump(const Val& v) {
     std::string operator()(const VFig&) { return "fig"; }
     std::string operator()(const VFig3D&) { return "fig3D"; }
     std::string operator()(const VColor& c) {
-      if (auto* n = std::get_if<Color::Named>(&c.colour.v))
+      if (auto* n = std::get_if<Color::Named>(&c.colour().v))
         return "colour:" + std::string(colorNameText(n->name));
       return "colour:rgb";
     }

@@ -18,6 +18,8 @@ namespace {
 
 // What `ulimit -v 1000000` allows.
 constexpr std::size_t oneGigabyte = std::size_t{1000000} * 1024;
+// Less than a ten-million-element sequence takes (some 480 MB) beside the stack's quarter.
+constexpr std::size_t halfAGigabyte = oneGigabyte / 2;
 
 std::string repeat(const std::string& piece, std::size_t times) {
   std::string out;
@@ -78,7 +80,7 @@ TEST(Limits, OutOfMemoryEndsTheCommandNotTheSession) {
                              "(x, range(1, 9999999, 1))\n";
   const std::string tail = "x\ndouble(x)\ns = range(1, 1000000, 1)\nfirst(rest(s))\n";
   RunResult r = runVelmoraWith(dir.path(), {"-c", "Keep"}, "x = 5\n" + hungry + hungry + tail,
-                               ChildSetup{{}, {}, oneGigabyte});
+                               ChildSetup{{}, {}, halfAGigabyte});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(contains(r.out, "Keep> 5\nKeep> " + repeat("Error: Out of memory.\n\nKeep> ", 6) +
@@ -87,7 +89,7 @@ TEST(Limits, OutOfMemoryEndsTheCommandNotTheSession) {
   EXPECT_TRUE(contains(r.out, "Keep> 2\nKeep> Error reading"));
   // In web mode the error is framed like any output.
   r = runVelmoraWith(dir.path(), {"-w", "-c", "Keep"}, "x = 5\nx = range(1, 9999999, 1)\nx\n",
-                     ChildSetup{{}, {}, oneGigabyte});
+                     ChildSetup{{}, {}, halfAGigabyte});
   EXPECT_TRUE(contains(r.out, "IN:Keep>\nOUT5\n\nIN:Keep>\nOUTError: Out of memory.\n\n"
                               "IN:Keep>\nOUT5\n\n"))
       << r.out;

@@ -56,7 +56,7 @@ const Fig3D& figure3D(const Val& v, const Site& site) {
 
 const Color& colour(const Val& v, const Site& site) {
   if (const VColor* c = std::get_if<VColor>(&v.v))
-    return c->colour;
+    return c->colour();
   outside(site);
 }
 
@@ -518,14 +518,12 @@ const std::vector<std::string>& tColor() {
 }
 
 Val toColor(std::string_view name) {
-  // The colours in the order of tColor.
-  static constexpr ColorName byWord[] = {ColorName::blue,  ColorName::yellow, ColorName::red,
-                                         ColorName::green, ColorName::black,  ColorName::white,
-                                         ColorName::gray};
+  // The colours in the order of tColor, each value built once.
+  static constexpr const Val& (*byWord[])() = {azul, amarillo, rojo, verde, negro, blanco, gris};
   const std::vector<std::string>& words = tColor();
   for (std::size_t i = 0; i < words.size(); ++i)
     if (words[i] == name)
-      return mkVColor(Color{Color::Named{byWord[i]}});
+      return byWord[i]();
   outside(Site{"toColor"});
 }
 

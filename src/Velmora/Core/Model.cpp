@@ -113,6 +113,9 @@ int conjCompare(const Conj& a, const Conj& b) {
 
 // ---- Values ----
 
+// A value is a kind and one or two links (or a number): a sequence's cell is then 40 bytes.
+static_assert(sizeof(Val) <= 3 * sizeof(void*));
+
 namespace {
 
 // Values nest as deep as the data a program builds (a sequence of a million elements, a tuple
@@ -213,9 +216,9 @@ private:
               return sign(fig3DCompare(x.figure, y.figure));
           } else if constexpr (std::is_same_v<T, VColor>) {
             if constexpr (Equality)
-              return colorEqual(x.colour, y.colour) ? 0 : 1;
+              return colorEqual(x.colour(), y.colour()) ? 0 : 1;
             else
-              return sign(colorCompare(x.colour, y.colour));
+              return sign(colorCompare(x.colour(), y.colour()));
           } else if constexpr (std::is_same_v<T, VSec>) {
             stack_.push_back(
                 SeqFrame{x.elements.get(), y.elements.get(), x.set.get(), y.set.get()});
