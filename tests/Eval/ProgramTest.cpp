@@ -67,9 +67,9 @@ TEST(Program, RecursionUpToTheNestingLimit) {
 }
 
 // Each application below nests its recursive call 2,000 operators deep: 99,999 of them would
-// need several times evaluation's share of the stack. Evaluation refuses the recursion once it has used its share of the
-// stack, with the nesting-limit error at the expression it was about to evaluate, and the session
-// goes on; a shallower recursion of the same function evaluates.
+// need several times evaluation's share of the stack. Evaluation refuses the recursion once it has
+// used its share of the stack, with the nesting-limit error at the expression it was about to
+// evaluate, and the session goes on; a shallower recursion of the same function evaluates.
 TEST(Program, DeepBodiesUnderADeepRecursionAreRefusedNotOverflowed) {
   std::string body;
   for (int i = 0; i < 2000; ++i)
