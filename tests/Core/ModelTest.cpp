@@ -128,6 +128,33 @@ TEST(ValueOrder, LongAndDeepValuesWithoutRecursion) {
   EXPECT_GT(valCompare(deepC, deepA), 0);
 }
 
+// A value assigned a part of itself, which only the old value keeps alive, and every kind copied,
+// moved and assigned over every other.
+TEST(Values, AssignmentCopiesBeforeTheOldValueGoes) {
+  Val s = seqOf({seqOf({num(1)}), num(2)});
+  s = std::get<VSec>(s.v).elements->head;
+  EXPECT_TRUE(s == seqOf({num(1)}));
+  Val t = tup({tup({num(3), mkVColor(red)}), num(5)});
+  t = std::get<VProd>(t.v).components->components[0];
+  EXPECT_TRUE(t == tup({num(3), mkVColor(red)}));
+  t = std::get<VProd>(t.v).components->components[0];
+  EXPECT_TRUE(t == num(3));
+
+  const std::vector<Val> kinds = {
+      num(-0.5),      mkVEnum("A"),    mkVFig(circle(1)),    mkVFig3D(sphere(2)),
+      mkVColor(blue), seqOf({num(1)}), tup({num(1), num(2)})};
+  for (const Val& a : kinds)
+    for (const Val& b : kinds) {
+      Val x = a;
+      x = b;
+      EXPECT_TRUE(x.v.index() == b.v.index() && valCompare(x, b) == 0) << showVal(b);
+      Val y = std::move(x);
+      x = a;
+      y = std::move(x);
+      EXPECT_EQ(valCompare(y, a), 0) << showVal(a);
+    }
+}
+
 TEST(SetExpressions, EqualityAndOrder) {
   const Conj z{conj::Z{}};
   const Conj any{conj::Any{}};
