@@ -212,10 +212,44 @@ struct TyProd {
 struct TySec {
   Rc<Ty> element;
 };
+// The conditions of a comprehension set: its own first, then those of the set it is drawn from.
+// The tail is that set's own list, shared and never copied, so a chain of sets each drawn from
+// the one before holds one cell per set. Null is the empty list.
+struct CondCell;
+using CondList = Rc<CondCell>;
+struct CondCell {
+  std::string var;
+  Cond cond;
+  CondList next;
+  std::size_t length; // of the list from this cell on
+};
+inline std::size_t condCount(const CondList& list) {
+  return list ? list->length : 0;
+}
+CondList consCond(std::string var, Cond cond, CondList next);
+// The cells front to back, in a loop: a chain of sets can be as long as the program.
+struct CondIter {
+  const CondCell* at;
+  const CondCell& operator*() const { return *at; }
+  CondIter& operator++() {
+    at = at->next.get();
+    return *this;
+  }
+  bool operator==(const CondIter&) const = default;
+};
+struct CondCells {
+  const CondCell* head;
+  CondIter begin() const { return {head}; }
+  CondIter end() const { return {nullptr}; }
+};
+inline CondCells cells(const CondList& list) {
+  return {list.get()};
+}
+
 struct TyComp {
   TyName name;
   Rc<Ty> base;
-  Rc<std::vector<std::pair<std::string, Cond>>> conditions;
+  CondList conditions;
 };
 struct TyAny {};
 struct TyAnyEnum {};

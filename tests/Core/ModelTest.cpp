@@ -183,9 +183,7 @@ Ty tySec(Ty e) {
   return Ty{TySec{makeRc<Ty>(std::move(e))}};
 }
 Ty tyComp(Cond c) {
-  return Ty{TyComp{"Pos", makeRc<Ty>(Ty{TyR{}}),
-                   makeRc<std::vector<std::pair<std::string, Cond>>>(
-                       std::vector<std::pair<std::string, Cond>>{{"x", std::move(c)}})}};
+  return Ty{TyComp{"Pos", makeRc<Ty>(Ty{TyR{}}), consCond("x", std::move(c), nullptr)}};
 }
 Cond rel(Exp l, Exp r, Ann a) {
   return makeRc<CondNode>(CondNode{Rel{l, ">", r, a}});

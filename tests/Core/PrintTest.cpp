@@ -182,8 +182,7 @@ TEST(PrintVal, LongAndDeepValuesDoNotRecurse) {
 TEST(PrintTy, Forms) {
   const Ty r{TyR{}};
   const Ty z{TyZ{}};
-  const auto comp =
-      Ty{TyComp{"Positive", makeRc<Ty>(r), makeRc<std::vector<std::pair<std::string, Cond>>>()}};
+  const auto comp = Ty{TyComp{"Positive", makeRc<Ty>(r), nullptr}};
   const struct {
     Ty type;
     const char* printed;

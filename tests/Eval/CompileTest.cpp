@@ -44,8 +44,8 @@ TEST(Compile, NamesAFunctionDoesNotBindAreFoundInItsCallersThenAtThePrompt) {
 
 TEST(Compile, ASetConditionSeesNeitherTheCallersNorThePrompt) {
   // g's body sees f's y, but the condition of g's codomain sees only its own variable.
-  const Ty seesY = Ty{TyComp{"SeesY", makeRc<Ty>(Ty{TyZ{}}),
-                             makeRc<CondPairs>(CondPairs{{"v", rel(var("v"), ">", var("y"))}})}};
+  const Ty seesY = Ty{
+      TyComp{"SeesY", makeRc<Ty>(Ty{TyZ{}}), consCond("v", rel(var("v"), ">", var("y")), nullptr)}};
   const Fun g{"g", {"x"}, otherwise(inf(var("x"), "+", var("y"), 1, seesY))};
   const Fun f{"f", {"y"}, otherwise(ap("g", num(1)))};
   const Env env = envOf({g, f}, {{"y", mkVR(0)}});

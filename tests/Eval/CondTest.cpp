@@ -21,7 +21,10 @@ bool truth(const EvalM<bool>& r) {
 
 // The comprehension type of set name over the base with these (variable, condition) pairs.
 Ty comp(std::string name, CondPairs pairs) {
-  return Ty{TyComp{std::move(name), makeRc<Ty>(Ty{TyZ{}}), makeRc<CondPairs>(std::move(pairs))}};
+  CondList list;
+  for (auto it = pairs.rbegin(); it != pairs.rend(); ++it)
+    list = consCond(it->first, it->second, list);
+  return Ty{TyComp{std::move(name), makeRc<Ty>(Ty{TyZ{}}), list}};
 }
 
 TEST(Guards, TheFirstTrueGuardChoosesAndNothingAfterItIsEvaluated) {

@@ -81,8 +81,8 @@ TEST(CstProp, GuardsStayRelationsAndUnchangedBodiesAreShared) {
 }
 
 TEST(CstProp, EveryEvaluationErrorOfAConstantNodeRefusesTheLoad) {
-  const Ty pos = Ty{TyComp{"Pos", makeRc<Ty>(tyZ()),
-                           makeRc<CondPairs>(CondPairs{{"p", rel(var("p"), ">", num(0))}})}};
+  const Ty pos =
+      Ty{TyComp{"Pos", makeRc<Ty>(tyZ()), consCond("p", rel(var("p"), ">", num(0)), nullptr)}};
   const Fun loop{"loop", {"n"}, otherwise(ap("loop", var("n"), 30))};
   const Fun half{"half", {"n"}, otherwise(inf(var("n"), "/", num(0), 40))};
   const Fun halve{"halve", {"n"}, otherwise(inf(var("n"), "/", num(2)))};

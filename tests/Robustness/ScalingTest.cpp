@@ -67,11 +67,23 @@ TEST(Scaling, AChainOfComprehensionSetsIsNotTypedOverAndOver) {
     dir.write(name + ".vl", text + "last :: S" + std::to_string(n - 1) + " -> Z\nlast(x) = x\n");
     return std::vector<std::string>{"-c", name};
   };
-  const double small = cpuOf(dir, chain(1000), "last(5)\n");
-  const double large = cpuOf(dir, chain(2000), "last(5)\n");
-  // Twice the chain: each set's type still copies the conditions below it, so up to four times
-  // the time; typing every chain anew for each set, as before, gave eight.
-  EXPECT_LT(large, 6 * small + 0.05) << small << " s, then " << large << " s";
+  const double small = cpuOf(dir, chain(4000), "last(5)\n");
+  const double large = cpuOf(dir, chain(16000), "last(5)\n");
+  // Four times the chain: about four times the time; a type holding its own copy of every
+  // condition below it would give sixteen (and gigabytes at the larger size), and typing each
+  // chain anew for every set sixty-four.
+  EXPECT_LT(large, 8 * small + 0.05) << small << " s, then " << large << " s";
+  // The address sanitizer holds freed memory back from reuse, so only the release build shows
+  // the memory of the types alone.
+  if (!sanitizedBuild) {
+    auto peak = [&](int n) {
+      RunResult r = runVelmora(dir.path(), chain(n), "last(5)\n");
+      EXPECT_EQ(r.status, 0) << r.err;
+      return r.maxResidentKb;
+    };
+    const long smallKb = peak(4000), largeKb = peak(16000);
+    EXPECT_LT(largeKb, 6 * smallKb) << smallKb << " kB, then " << largeKb << " kB";
+  }
   RunResult r = runVelmora(dir.path(), chain(1000), "last(5)\nlast(0)\n");
   EXPECT_NE(r.out.find("Chain1000> 5\n"), std::string::npos) << r.out.substr(0, 2000);
   EXPECT_NE(r.out.find("Value 0 does not belong to set S999"), std::string::npos);

@@ -59,8 +59,10 @@ inline Ty tEnum(std::string name, std::vector<std::string> els) {
   return Ty{TyEnum{std::move(name), makeRc<std::vector<std::string>>(std::move(els))}};
 }
 inline Ty tComp(std::string name, Ty base, std::vector<std::pair<std::string, Cond>> conds) {
-  return Ty{TyComp{std::move(name), makeRc<Ty>(std::move(base)),
-                   makeRc<std::vector<std::pair<std::string, Cond>>>(std::move(conds))}};
+  CondList list;
+  for (auto it = conds.rbegin(); it != conds.rend(); ++it)
+    list = consCond(it->first, it->second, list);
+  return Ty{TyComp{std::move(name), makeRc<Ty>(std::move(base)), list}};
 }
 
 // Expressions.

@@ -269,12 +269,10 @@ void prepare(const CompCheck& check) {
   if (check.ready)
     return;
   std::vector<CompCheck::Pair> pairs;
-  if (const auto& conds = check.type->conditions) {
-    pairs.reserve(conds->size());
-    for (const auto& pair : *conds) {
-      const std::vector<Sym> own{intern(pair.first)};
-      pairs.push_back(CompCheck::Pair{own, compileCond(*check.unit, pair.second, &own), &pair});
-    }
+  pairs.reserve(condCount(check.type->conditions));
+  for (const CondCell& cell : cells(check.type->conditions)) {
+    const std::vector<Sym> own{intern(cell.var)};
+    pairs.push_back(CompCheck::Pair{own, compileCond(*check.unit, cell.cond, &own), &cell});
   }
   check.pairs = std::move(pairs);
   check.ready = true;

@@ -88,7 +88,7 @@ struct CompCheck : Owned {
   struct Pair {
     std::vector<Sym> var; // the one variable, as the frame of its condition names it
     const CNode* cond;
-    const std::pair<std::string, Cond>* source;
+    const CondCell* source;
   };
   mutable std::vector<Pair> pairs;
   mutable bool ready = false;

@@ -908,7 +908,7 @@ bool falseConds(const CompCheck& check, const Val& v, int depth, Run& run, CondP
     if (t < 0)
       return false;
     if (t == 0)
-      out.push_back(*p.source);
+      out.emplace_back(p.source->var, p.source->cond);
   }
   return true;
 }

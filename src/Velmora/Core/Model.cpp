@@ -272,6 +272,26 @@ const std::string& TyName::noText() {
   return none;
 }
 
+CondList consCond(std::string var, Cond cond, CondList next) {
+  const std::size_t length = 1 + condCount(next);
+  return makeRc<CondCell>(CondCell{std::move(var), std::move(cond), std::move(next), length});
+}
+
+namespace {
+
+// Two lists of the same length that reach a shared cell are equal from there on: the types of a
+// chain of sets share their tails, and comparing them cell by cell would cost the chain's length.
+bool sameConds(const CondList& a, const CondList& b) {
+  if (condCount(a) != condCount(b))
+    return false;
+  for (const CondCell *p = a.get(), *q = b.get(); p != q; p = p->next.get(), q = q->next.get())
+    if (p->var != q->var || !(p->cond == q->cond))
+      return false;
+  return true;
+}
+
+} // namespace
+
 bool operator==(const Ty& a, const Ty& b) {
   if (a.v.index() != b.v.index())
     return false;
@@ -288,10 +308,7 @@ bool operator==(const Ty& a, const Ty& b) {
         else if constexpr (std::is_same_v<T, TySec>)
           return *x.element == *y.element;
         else if constexpr (std::is_same_v<T, TyComp>)
-          return x.name == y.name && *x.base == *y.base &&
-                 listEqual(*x.conditions, *y.conditions, [](const auto& p, const auto& q) {
-                   return p.first == q.first && p.second == q.second;
-                 });
+          return x.name == y.name && *x.base == *y.base && sameConds(x.conditions, y.conditions);
         else {
           static_assert(std::is_empty_v<T>);
           return true;

@@ -234,9 +234,9 @@ std::vector<std::string> renderTy(const Ty& t) {
     out.append(quoteText(showTy(*c->base)));
     out.append(R"(, "var"  : "x", "cond" :)");
     std::vector<Cond> conds;
-    if (c->conditions)
-      for (const auto& [var, cond] : *c->conditions)
-        conds.push_back(alpha("x", var, cond));
+    conds.reserve(condCount(c->conditions));
+    for (const CondCell& cell : cells(c->conditions))
+      conds.push_back(alpha("x", cell.var, cell.cond));
     Deps ignored; // the sets contribute no dependencies
     rConj(conds, 0, Sink{out, ignored});
     out.append("}");

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "Velmora/TypeCheck.h"
@@ -8,10 +9,11 @@ namespace velmora {
 
 namespace {
 
-// The comprehension sets whose base is being typed, as rows of ctxC, innermost last: a row met
-// again closes a cycle. With the cache below a chain is walked once, so the scan stays short.
+// The comprehension sets whose base is being typed, as rows of ctxC: a row met again closes a
+// cycle. A set, not a list to scan: the first walk down a chain of sets, each drawn from the
+// next, holds the whole chain.
 struct InProgress {
-  std::vector<std::size_t> rows;
+  std::unordered_set<std::size_t> rows;
   // Cycles closed and undefined names met so far: a type found while this stayed the same
   // depends on nothing but its set's row.
   std::size_t unclean = 0;
@@ -64,10 +66,7 @@ Ty setType(const Ctx& c, bool report, const Conj& set, Errors& errors, InProgres
         } else if constexpr (std::is_same_v<T, conj::CNom>) {
           const std::size_t row = c.ctxC.position(s.name);
           const TConj* body = row < c.ctxC.size() ? &c.ctxC.rows()[row].second : nullptr;
-          bool cycle = false;
-          for (std::size_t r : open.rows)
-            cycle = cycle || r == row;
-          if (!body || cycle) {
+          if (!body || open.rows.contains(row)) {
             ++open.unclean;
             if (report)
               errors.push_back(Error{err::ConjNoDef{s.pos, s.name}});
@@ -79,22 +78,16 @@ Ty setType(const Ctx& c, bool report, const Conj& set, Errors& errors, InProgres
             return *known;
           const Comp& comp = std::get<Comp>(body->v);
           const std::size_t uncleanBefore = open.unclean;
-          open.rows.push_back(row);
+          open.rows.insert(row);
           Ty base = setType(c, report, comp.base, errors, open);
-          open.rows.pop_back();
-          std::vector<std::pair<std::string, Cond>> pairs;
+          open.rows.erase(row);
           Ty out;
-          if (const auto* inner = std::get_if<TyComp>(&base.v)) {
-            pairs.reserve(1 + inner->conditions->size());
-            pairs.emplace_back(comp.var, comp.cond);
-            pairs.insert(pairs.end(), inner->conditions->begin(), inner->conditions->end());
+          if (const auto* inner = std::get_if<TyComp>(&base.v))
             out = Ty{TyComp{c.ctxC.extra().names[row], inner->base,
-                            makeRc<decltype(pairs)>(std::move(pairs))}};
-          } else {
-            pairs.emplace_back(comp.var, comp.cond);
+                            consCond(comp.var, comp.cond, inner->conditions)}};
+          else
             out = Ty{TyComp{c.ctxC.extra().names[row], makeRc<Ty>(std::move(base)),
-                            makeRc<decltype(pairs)>(std::move(pairs))}};
-          }
+                            consCond(comp.var, comp.cond, nullptr)}};
           // The set's own name is the one the type carries: a row of a repeated name is only
           // ever reached through its first occurrence, so the row fixes the name too.
           if (open.unclean == uncleanBefore)
