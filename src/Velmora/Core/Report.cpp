@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <string>
 
 #include "Velmora/Core.h"
@@ -21,7 +20,6 @@ std::string_view programName() {
 }
 
 [[noreturn]] void endRun(const std::string& message, std::string_view trailer) {
-  std::cout.flush();
   std::fflush(stdout);
   std::string text;
   text.append(programName()).append(": ").append(message).append("\n");
