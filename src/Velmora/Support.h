@@ -83,7 +83,7 @@ inline void* allocateNode(std::size_t bytes) {
 }
 inline void freeNode(void* node, std::size_t bytes) noexcept {
   if (sanitizedBuild || bytes > poolLargest) {
-    ::operator delete(node, bytes);
+    ::operator delete(node);
     return;
   }
   const std::size_t c = (bytes - 1) / poolGrain;
