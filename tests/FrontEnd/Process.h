@@ -58,4 +58,13 @@ struct ChildSetup {
 RunResult runVelmoraWith(const std::filesystem::path& dir, const std::vector<std::string>& args,
                          const std::string& input, const ChildSetup& setup);
 
+// The long inputs of the hostile-input and scaling tests: piece repeated the given number of times.
+inline std::string repeat(const std::string& piece, std::size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i)
+    out += piece;
+  return out;
+}
+
 } // namespace velmora::test

@@ -18,14 +18,6 @@ using namespace std::string_literals;
 constexpr const char* aliveProbe = "1 + 1\n";
 constexpr const char* endOfInput = "Error reading command to interpretate.\n";
 
-std::string repeat(const std::string& piece, std::size_t times) {
-  std::string out;
-  out.reserve(piece.size() * times);
-  for (std::size_t i = 0; i < times; ++i)
-    out += piece;
-  return out;
-}
-
 // Runs a session and checks that it ended normally, answered the probe and never reported an
 // internal error. Returns the standard output.
 std::string session(const ScratchDir& dir, const std::vector<std::string>& args,

@@ -21,14 +21,6 @@ constexpr std::size_t oneGigabyte = std::size_t{1000000} * 1024;
 // Less than a ten-million-element sequence takes (some 480 MB) beside the stack's quarter.
 constexpr std::size_t halfAGigabyte = oneGigabyte / 2;
 
-std::string repeat(const std::string& piece, std::size_t times) {
-  std::string out;
-  out.reserve(piece.size() * times);
-  for (std::size_t i = 0; i < times; ++i)
-    out += piece;
-  return out;
-}
-
 std::string nested(std::size_t levels) {
   return repeat("(", levels - 1) + "1" + repeat(")", levels - 1) + "\n";
 }

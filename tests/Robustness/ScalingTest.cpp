@@ -13,14 +13,6 @@
 namespace velmora::test {
 namespace {
 
-std::string repeat(const std::string& piece, std::size_t times) {
-  std::string out;
-  out.reserve(piece.size() * times);
-  for (std::size_t i = 0; i < times; ++i)
-    out += piece;
-  return out;
-}
-
 // The least processor time of two runs: the machine is shared, and a run can only be slowed.
 double cpuOf(const ScratchDir& dir, const std::vector<std::string>& args,
              const std::string& input) {
