@@ -30,37 +30,6 @@ struct Failure {
   std::shared_ptr<const Error> error; // null: a silent failure
 };
 
-// How an outcome keeps its value. Most values a run computes are numbers, which own nothing: a
-// number is copied and dropped without dispatching on the kind of value.
-namespace detail {
-template <class T> void copyValue(void* at, const T& v) {
-  ::new (at) T(v);
-}
-template <class T> void moveValue(void* at, T& v) {
-  ::new (at) T(std::move(v));
-}
-template <class T> void destroyValue(T& v) {
-  v.~T();
-}
-inline void copyValue(void* at, const Val& v) {
-  if (const VR* r = std::get_if<VR>(&v.v))
-    ::new (at) Val{VR{*r}};
-  else
-    ::new (at) Val(v);
-}
-inline void moveValue(void* at, Val& v) {
-  if (const VR* r = std::get_if<VR>(&v.v))
-    ::new (at) Val{VR{*r}};
-  else
-    ::new (at) Val(std::move(v));
-}
-// A number's destruction does nothing, and its lifetime may end without it.
-inline void destroyValue(Val& v) {
-  if (!std::holds_alternative<VR>(v.v))
-    v.~Val();
-}
-} // namespace detail
-
 // The outcome of an evaluation step: a value with no error, no value and no error, or no value
 // and exactly one error. A value never travels with an error, so chaining a step after a
 // successful one simply yields the second step's outcome.
@@ -68,8 +37,8 @@ template <class T> class [[nodiscard]] EvalM {
 public:
   using value_type = T;
 
-  EvalM(const T& value) : ok_(true) { detail::copyValue(&value_, value); }
-  EvalM(T&& value) : ok_(true) { detail::moveValue(&value_, value); }
+  EvalM(const T& value) : ok_(true) { ::new (&value_) T(value); }
+  EvalM(T&& value) : ok_(true) { ::new (&value_) T(std::move(value)); }
   // The value built in place from args, with no temporary to move from.
   template <class... A> explicit EvalM(std::in_place_t, A&&... args) : ok_(true) {
     ::new (&value_) T(std::forward<A>(args)...);
@@ -77,13 +46,13 @@ public:
   EvalM(Failure failure) : ok_(false) { ::new (&failure_) Failure(std::move(failure)); }
   EvalM(const EvalM& o) : ok_(o.ok_) {
     if (ok_)
-      detail::copyValue(&value_, o.value_);
+      ::new (&value_) T(o.value_);
     else
       ::new (&failure_) Failure(o.failure_);
   }
   EvalM(EvalM&& o) noexcept : ok_(o.ok_) {
     if (ok_)
-      detail::moveValue(&value_, o.value_);
+      ::new (&value_) T(std::move(o.value_));
     else
       ::new (&failure_) Failure(std::move(o.failure_));
   }
@@ -99,7 +68,7 @@ public:
       clear();
       ok_ = o.ok_;
       if (ok_)
-        detail::moveValue(&value_, o.value_);
+        ::new (&value_) T(std::move(o.value_));
       else
         ::new (&failure_) Failure(std::move(o.failure_));
     }
@@ -135,10 +104,12 @@ public:
 private:
   void clear() noexcept {
     if (ok_)
-      detail::destroyValue(value_);
+      value_.~T();
     else
       failure_.~Failure();
   }
+  // An outcome holds either; most values a run computes are numbers, which Val itself copies
+  // and drops without dispatching on the kind of value.
   union {
     T value_;
     Failure failure_;
