@@ -90,8 +90,10 @@ void writeOut(std::string_view text);
 int outputError();
 
 // GNU readline when standard input is a terminal (file-name completion on Tab, in-memory history
-// of every line, no history file); otherwise the prompt is written and a plain line is read.
+// of every line, no history file); otherwise, or when readline cannot be loaded, the prompt is
+// written and a plain line is read.
 // Standard output is flushed before every prompt.
+struct Readline; // the entry points of the loaded library
 class LineEditor {
 public:
   LineEditor();
@@ -104,7 +106,7 @@ public:
   void write(std::string_view text) { writeOut(text); }
 
 private:
-  bool terminal_;
+  const Readline* readline_; // null: the plain line reader
 };
 
 // ---------------------------------------------------------------------------------------------

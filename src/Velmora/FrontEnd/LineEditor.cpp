@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <string>
 #include <unistd.h>
 
@@ -36,31 +37,75 @@ int outputError() {
   return firstWriteError;
 }
 
-LineEditor::LineEditor() : terminal_(isatty(STDIN_FILENO) == 1) {
-  if (!terminal_)
+// Readline is opened when standard input is a terminal rather than linked: a run from a file or a
+// pipe (the web mode, scripts) then never loads it nor the terminal library it needs, which was
+// about a fifth of start-up. Its headers still give every type, and its major version the
+// library's name.
+#define VELMORA_TEXT(x) #x
+#define VELMORA_LIBRARY_NAME(major) "libreadline.so." VELMORA_TEXT(major)
+
+struct Readline {
+  decltype(&::readline) readLine;
+  decltype(&::add_history) addHistory;
+  decltype(&::using_history) usingHistory;
+  decltype(&::clear_history) clearHistory;
+  decltype(&::rl_readline_name) name;
+  decltype(&::rl_instream) in;
+  decltype(&::rl_outstream) out;
+  decltype(&::rl_completion_entry_function) completer;
+};
+
+namespace {
+template <class T> bool find(void* library, const char* symbol, T& to) {
+  to = reinterpret_cast<T>(dlsym(library, symbol));
+  return to != nullptr;
+}
+
+// Opened once and never closed (readline keeps its terminal state and signal handlers); null when
+// the library cannot be loaded, and the terminal then gets the plain line reader.
+const Readline* readlineLibrary() {
+  static const Readline* library = []() -> const Readline* {
+    void* handle = dlopen(VELMORA_LIBRARY_NAME(RL_VERSION_MAJOR), RTLD_LAZY | RTLD_LOCAL);
+    if (!handle)
+      return nullptr;
+    static Readline r;
+    bool found =
+        find(handle, "readline", r.readLine) && find(handle, "add_history", r.addHistory) &&
+        find(handle, "using_history", r.usingHistory) &&
+        find(handle, "clear_history", r.clearHistory) && find(handle, "rl_readline_name", r.name) &&
+        find(handle, "rl_instream", r.in) && find(handle, "rl_outstream", r.out) &&
+        find(handle, "rl_completion_entry_function", r.completer);
+    return found ? &r : nullptr;
+  }();
+  return library;
+}
+} // namespace
+
+LineEditor::LineEditor() : readline_(isatty(STDIN_FILENO) == 1 ? readlineLibrary() : nullptr) {
+  if (!readline_)
     return;
   // Readline's own completer completes file names; history stays in memory only.
-  rl_readline_name = "Velmora";
-  rl_instream = stdin;
-  rl_outstream = stdout;
-  rl_completion_entry_function = nullptr;
-  using_history();
+  *readline_->name = "Velmora";
+  *readline_->in = stdin;
+  *readline_->out = stdout;
+  *readline_->completer = nullptr;
+  readline_->usingHistory();
 }
 
 LineEditor::~LineEditor() {
-  if (terminal_)
-    clear_history();
+  if (readline_)
+    readline_->clearHistory();
 }
 
 std::optional<std::string> LineEditor::readLine(const std::string& prompt) {
   (void)flushOut(); // the loop has looked at the outcome already
-  if (terminal_) {
-    char* line = readline(prompt.c_str());
+  if (readline_) {
+    char* line = readline_->readLine(prompt.c_str());
     if (!line)
       return std::nullopt;
     std::string text(line);
     std::free(line);
-    add_history(text.c_str());
+    readline_->addHistory(text.c_str());
     return text;
   }
   // Readline would echo the line it reads from a pipe, which would corrupt the web protocol.
