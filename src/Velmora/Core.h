@@ -559,6 +559,9 @@ struct StdOp {
 // translated names), and the seven operators "+", "-", "*", "/", "^", ":", "!". Built on first
 // use, after start-up has bound the text domain, and kept for the run.
 const std::vector<StdFun>& stdF();
+// Where stdF() keeps its table, without building it: environments refer to the table by this
+// address from start-up on, and the names are translated on the first lookup of a built-in.
+const std::vector<StdFun>* stdFSlot();
 const std::vector<StdFunType>& stdFT();
 const std::vector<StdOp>& stdOp();
 

@@ -319,7 +319,7 @@ struct Env {
   int envC = 0;       // nesting depth of the applications in progress
   VarTable<Val> envV; // the prompt's variables
   // The built-in tables never change during a run: the environment only refers to them.
-  const std::vector<StdFun>* envF = nullptr; // always stdF()
+  const std::vector<StdFun>* envF = nullptr; // always stdF(), read through lookupBuiltin
   const std::vector<StdOp>* envO = nullptr;  // always stdOp()
   Table<UserFun> funs;                       // program order
   // The compiled form of funs (Compile.h), once the load path has compiled it; null before.

@@ -412,41 +412,56 @@ BuiltinResult resto(const Val& v) {
 // Built on first use and never destroyed: they outlive every value, and a table torn down at exit
 // would release its nodes after the per-thread release list is gone.
 
+namespace {
+std::vector<StdFun>& stdFStorage() {
+  static auto* table = new std::vector<StdFun>;
+  return *table;
+}
+} // namespace
+
+const std::vector<StdFun>* stdFSlot() {
+  return &stdFStorage();
+}
+
 const std::vector<StdFun>& stdF() {
   using namespace builtins;
   using builtins::red;
-  static const auto* table = new std::vector<StdFun>{
-      {"-", men},
-      {stdFunctionNameRound(), red},
-      {stdFunctionNameSine(), sen},
-      {stdFunctionNameCosine(), builtins::cos},
-      {stdFunctionNameSquareRoot(), raizcuad},
-      {stdFunctionNameRGB(), rgb},
-      {stdFunctionNameRectangle(), builtins::rect},
-      {stdFunctionNameCircle(), circ},
-      {stdFunctionNameLine(), linea},
-      {stdFunctionNamePolygone(), poli},
-      {stdFunctionNameJoin(), juntar},
-      {stdFunctionNameColor(), builtins::color},
-      {stdFunctionNameMove(), mover},
-      {stdFunctionNameRotate(), rotar},
-      {stdFunctionNameScale(), escalar},
-      {stdFunctionNameToFig(), aFig},
-      {stdFunctionNameLine3D(), linea3D},
-      {stdFunctionNameSphere(), esfera},
-      {stdFunctionNameCylinder(), cilindro},
-      {stdFunctionNameCube(), cubo},
-      {stdFunctionNameRing(), anillo},
-      {stdFunctionNameJoin3D(), juntar3D},
-      {stdFunctionNameColor3D(), color3D},
-      {stdFunctionNameMove3D(), mover3D},
-      {stdFunctionNameRotate3D(), rotar3D},
-      {stdFunctionNameScale3D(), escalar3D},
-      {stdFunctionNameRange(), rango},
-      {stdFunctionNameFirst(), primero},
-      {stdFunctionNameRest(), resto},
-  };
-  return *table;
+  static const bool built = [] {
+    stdFStorage() = {
+        {"-", men},
+        {stdFunctionNameRound(), red},
+        {stdFunctionNameSine(), sen},
+        {stdFunctionNameCosine(), builtins::cos},
+        {stdFunctionNameSquareRoot(), raizcuad},
+        {stdFunctionNameRGB(), rgb},
+        {stdFunctionNameRectangle(), builtins::rect},
+        {stdFunctionNameCircle(), circ},
+        {stdFunctionNameLine(), linea},
+        {stdFunctionNamePolygone(), poli},
+        {stdFunctionNameJoin(), juntar},
+        {stdFunctionNameColor(), builtins::color},
+        {stdFunctionNameMove(), mover},
+        {stdFunctionNameRotate(), rotar},
+        {stdFunctionNameScale(), escalar},
+        {stdFunctionNameToFig(), aFig},
+        {stdFunctionNameLine3D(), linea3D},
+        {stdFunctionNameSphere(), esfera},
+        {stdFunctionNameCylinder(), cilindro},
+        {stdFunctionNameCube(), cubo},
+        {stdFunctionNameRing(), anillo},
+        {stdFunctionNameJoin3D(), juntar3D},
+        {stdFunctionNameColor3D(), color3D},
+        {stdFunctionNameMove3D(), mover3D},
+        {stdFunctionNameRotate3D(), rotar3D},
+        {stdFunctionNameScale3D(), escalar3D},
+        {stdFunctionNameRange(), rango},
+        {stdFunctionNameFirst(), primero},
+        {stdFunctionNameRest(), resto},
+    };
+    return true;
+  }();
+  (void)built;
+  return stdFStorage();
 }
 
 const std::vector<StdFunType>& stdFT() {

@@ -17,19 +17,17 @@ namespace velmora {
 const StdFun* lookupBuiltin(const Env& env, std::string_view name) {
   if (!env.envF)
     return nullptr;
-  struct Index {
-    const std::vector<StdFun>* table;
-    std::unordered_map<std::string_view, std::size_t> first;
-  };
-  static const Index index = [] {
-    Index ix{&stdF(), {}};
-    for (std::size_t i = 0; i < ix.table->size(); ++i)
-      ix.first.try_emplace((*ix.table)[i].name, i);
-    return ix;
-  }();
-  if (env.envF == index.table) {
-    auto it = index.first.find(name);
-    return it == index.first.end() ? nullptr : &(*index.table)[it->second];
+  // The run's table may not be built yet: the index builds it.
+  if (env.envF == stdFSlot()) {
+    static const std::unordered_map<std::string_view, std::size_t> first = [] {
+      std::unordered_map<std::string_view, std::size_t> ix;
+      const std::vector<StdFun>& table = stdF();
+      for (std::size_t i = 0; i < table.size(); ++i)
+        ix.try_emplace(table[i].name, i);
+      return ix;
+    }();
+    auto it = first.find(name);
+    return it == first.end() ? nullptr : &(*env.envF)[it->second];
   }
   for (const StdFun& row : *env.envF)
     if (row.name == name)

@@ -784,7 +784,7 @@ Reply<ProgramFile> pProgram(Ctx& c, State s) {
 }
 
 Reply<Interp> pInterp(Ctx& c, State s) {
-  const Vocab& v = vocab();
+  const CommandWords& words = commandWords();
   // A command word alone.
   auto word = [](const Word& w, Interp cmd) {
     return [&w, cmd](Ctx& c2, State s2) {
@@ -818,18 +818,18 @@ Reply<Interp> pInterp(Ctx& c, State s) {
   auto rIdent = [](Ctx& c2, State s2) { return identifier(c2, s2); };
   auto rUpper = [](Ctx& c2, State s2) { return upperName(c2, s2); };
   return choice<Interp>(
-      c, s, word(v.cmdExit, Interp{interp::Salir{}}),
-      withArg(v.cmdLoad, rUpper, [](std::string n) { return Interp{interp::Load{std::move(n)}}; }),
-      word(v.cmdReload, Interp{interp::Reload{}}), word(v.cmdHelp, Interp{interp::Help{}}),
-      word(v.cmdFuns, Interp{interp::InfoFuns{}}), word(v.cmdVars, Interp{interp::InfoVars{}}),
-      word(v.cmdSets, Interp{interp::InfoConjs{}}),
-      withArg(v.cmdFun, rIdent,
+      c, s, word(words.exit, Interp{interp::Salir{}}),
+      withArg(words.load, rUpper, [](std::string n) { return Interp{interp::Load{std::move(n)}}; }),
+      word(words.reload, Interp{interp::Reload{}}), word(words.help, Interp{interp::Help{}}),
+      word(words.funs, Interp{interp::InfoFuns{}}), word(words.vars, Interp{interp::InfoVars{}}),
+      word(words.sets, Interp{interp::InfoConjs{}}),
+      withArg(words.fun, rIdent,
               [](std::string n) { return Interp{interp::InfoFun{std::move(n)}}; }),
-      withArg(v.cmdVar, rIdent,
+      withArg(words.var, rIdent,
               [](std::string n) { return Interp{interp::InfoVar{std::move(n)}}; }),
-      withArg(v.cmdSet, setName,
+      withArg(words.set, setName,
               [](std::string n) { return Interp{interp::InfoConj{std::move(n)}}; }),
-      withArg(v.cmdPlot, rIdent,
+      withArg(words.plot, rIdent,
               [](std::string n) { return Interp{interp::InfoGraph{std::move(n)}}; }),
       [](Ctx& c2, State s2) -> Reply<Interp> {
         Steps q(c2, s2);

@@ -198,18 +198,6 @@ Vocab buildVocab() {
   v.rbrace = makeWord("}");
   v.comma = makeWord(",");
 
-  v.cmdExit = makeWord("!" + reservedHelperExit());
-  v.cmdLoad = makeWord("!" + reservedHelperLoad());
-  v.cmdReload = makeWord("!" + reservedHelperReload());
-  v.cmdHelp = makeWord("?" + reservedHelperHelp());
-  v.cmdFuns = makeWord("?" + reservedHelperFuns());
-  v.cmdVars = makeWord("?" + reservedHelperVars());
-  v.cmdSets = makeWord("?" + reservedHelperSets());
-  v.cmdFun = makeWord("?" + reservedHelperFun());
-  v.cmdVar = makeWord("?" + reservedHelperVar());
-  v.cmdSet = makeWord("?" + stdFunctionNameSet());
-  v.cmdPlot = makeWord("?" + reservedHelperPlot());
-
   for (const Word* w : {&v.red, &v.green, &v.blue, &v.black, &v.white, &v.gray, &v.yellow,
                         &v.emptyFig, &v.emptyFig3D})
     if (!w->text.empty())
@@ -225,6 +213,17 @@ Vocab buildVocab() {
 const Vocab& vocab() {
   static const Vocab v = buildVocab();
   return v;
+}
+
+const CommandWords& commandWords() {
+  static const CommandWords w{
+      makeWord("!" + reservedHelperExit()),   makeWord("!" + reservedHelperLoad()),
+      makeWord("!" + reservedHelperReload()), makeWord("?" + reservedHelperHelp()),
+      makeWord("?" + reservedHelperFuns()),   makeWord("?" + reservedHelperVars()),
+      makeWord("?" + reservedHelperSets()),   makeWord("?" + reservedHelperFun()),
+      makeWord("?" + reservedHelperVar()),    makeWord("?" + stdFunctionNameSet()),
+      makeWord("?" + reservedHelperPlot())};
+  return w;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -26,9 +26,6 @@ struct Vocab {
   Word eq2, neq, lt, le, gt, ge, dcolon, arrow, cross, bar, eq;
   Word lparen, rparen, lbracket, rbracket, lbrace, rbrace, comma;
 
-  Word cmdExit, cmdLoad, cmdReload, cmdHelp, cmdFuns, cmdVars, cmdSets, cmdFun, cmdVar, cmdSet,
-      cmdPlot;
-
   std::string expression; // the label of an expression
   std::string nestedTooDeeply;
 
@@ -44,6 +41,14 @@ struct Vocab {
   const std::string* reservedText(std::u32string_view name) const;
 };
 const Vocab& vocab();
+
+// The words of the prompt's commands, apart from the language's: a command line is read without
+// translating the language's words, which start-up and a session that only runs commands never
+// need.
+struct CommandWords {
+  Word exit, load, reload, help, funs, vars, sets, fun, var, set, plot;
+};
+const CommandWords& commandWords();
 
 Word makeWord(std::string utf8);
 

@@ -49,7 +49,7 @@ Env initEnv(const std::vector<FDef>& funs) {
   for (const FDef& f : funs)
     rows.push_back(initFun(f));
   Env env;
-  env.envF = &stdF();
+  env.envF = stdFSlot();
   env.envO = &stdOp();
   env.funs = Table<UserFun>(std::move(rows));
   return env;
