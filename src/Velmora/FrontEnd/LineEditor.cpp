@@ -98,8 +98,8 @@ LineEditor::~LineEditor() {
 }
 
 std::optional<std::string> LineEditor::readLine(const std::string& prompt) {
-  (void)flushOut(); // the loop has looked at the outcome already
   if (readline_) {
+    (void)flushOut(); // the loop has looked at the outcome already
     char* line = readline_->readLine(prompt.c_str());
     if (!line)
       return std::nullopt;
@@ -108,7 +108,8 @@ std::optional<std::string> LineEditor::readLine(const std::string& prompt) {
     readline_->addHistory(text.c_str());
     return text;
   }
-  // Readline would echo the line it reads from a pipe, which would corrupt the web protocol.
+  // Readline would echo the line it reads from a pipe, which would corrupt the web protocol. The
+  // prompt goes out with what came before it, in one write.
   writeOut(prompt);
   (void)flushOut(); // a failure ends the session after this line
   char* buffer = nullptr;

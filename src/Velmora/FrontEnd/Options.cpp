@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <libintl.h>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "CatalogueRoot.h"
 #include "Velmora/FrontEnd.h"
+#include "Velmora/Support.h"
 #include "Velmora/Translate.h"
 
 namespace velmora {
@@ -215,6 +217,19 @@ std::string logo(std::string_view version) {
   return out;
 }
 
+namespace {
+// Flushes what the session wrote: 0, or 1 with the message when output was lost.
+int endSession() {
+  const bool written = flushOut();
+  std::fflush(stderr);
+  if (written)
+    return 0;
+  std::fputs((std::string("Velmora: write error: ") + std::strerror(outputError()) + "\n").c_str(),
+             stderr);
+  return 1;
+}
+} // namespace
+
 int frontEndMain(int argc, char** argv, std::string_view version) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   const std::string name = programName(argc > 0 ? argv[0] : nullptr);
@@ -230,20 +245,22 @@ int frontEndMain(int argc, char** argv, std::string_view version) {
     failStartup(name + ": user error (" + optionErrors(p) + usageText() + ")\n");
 
   const Settings s = settingsOf(p);
-  bool ran = runOnLargeStack([&] { interpMain(s, version); });
-  const bool written = flushOut();
-  std::fflush(stderr);
+  int status = 0;
+  bool ran = runOnLargeStack([&] {
+    interpMain(s, version);
+    status = endSession();
+    // The process ends here, on the command stack, in the release builds: its reservation goes
+    // with the process instead of being unmapped first.
+    if constexpr (!sanitizedBuild)
+      std::_Exit(status);
+  });
   if (!ran) {
+    (void)flushOut();
+    std::fflush(stderr);
     std::fputs((name + ": cannot start the command thread\n").c_str(), stderr);
     return 1;
   }
-  if (!written) {
-    std::fputs(
-        (std::string("Velmora: write error: ") + std::strerror(outputError()) + "\n").c_str(),
-        stderr);
-    return 1;
-  }
-  return 0;
+  return status;
 }
 
 } // namespace velmora
