@@ -520,6 +520,9 @@ CheckM<FDef> ckFDef(const Ctx& c, const FDef& f);
 // initFun of the definition that ckFDef returns, its errors appended to errors, without building
 // that definition.
 std::pair<std::string, UserFun> ckFun(const Ctx& c, const FDef& f, Errors& errors);
+// The same for a definition whose body and parameters are read no more: the parameters move into
+// the row, and the body as parsed is released once checked.
+std::pair<std::string, UserFun> ckFun(const Ctx& c, FDef&& f, Errors& errors);
 
 // A name entry of the duplicate check: a user definition's position, or none for a built-in.
 using NameEntry = std::pair<std::string, std::optional<SourcePos>>;

@@ -115,10 +115,13 @@ ParseResult<Program> parseFiles(std::vector<std::string> pending, const std::str
     queue.pop_front();
     if (seen.count(name))
       return circularInclusion(name);
-    std::optional<std::string> bytes = readWholeFile(searchPath + name + ".vl");
-    if (!bytes)
-      return couldNotOpen(name);
-    std::optional<std::u32string> text = decodeInLocale(*bytes);
+    std::optional<std::u32string> text;
+    {
+      std::optional<std::string> bytes = readWholeFile(searchPath + name + ".vl");
+      if (!bytes)
+        return couldNotOpen(name);
+      text = decodeInLocale(*bytes);
+    } // the file's bytes go before its parse, which reads the decoded text only
     if (!text)
       return couldNotOpen(name);
     ParseResult<ProgramFile> file =
@@ -141,6 +144,10 @@ ParseResult<Program> parseFiles(std::vector<std::string> pending, const std::str
       queue.push_back(std::move(inc));
     seen.insert(std::move(name));
   }
+  // The lists grew by doubling while they were read. The check that comes next holds them whole,
+  // and it is the load's peak of memory.
+  sets.shrink_to_fit();
+  funs.shrink_to_fit();
   return Program{std::move(sets), std::move(funs)};
 }
 

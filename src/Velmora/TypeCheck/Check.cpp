@@ -383,4 +383,10 @@ std::pair<std::string, UserFun> ckFun(const Ctx& c, const FDef& f, Errors& error
   return {f.name, UserFun{f.ecu.params, std::move(body)}};
 }
 
+std::pair<std::string, UserFun> ckFun(const Ctx& c, FDef&& f, Errors& errors) {
+  ExpG body = checkBody(c, f, errors);
+  f.ecu.body = ExpG();
+  return {f.name, UserFun{std::move(f.ecu.params), std::move(body)}};
+}
+
 } // namespace velmora

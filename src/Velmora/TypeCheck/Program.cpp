@@ -114,7 +114,7 @@ std::vector<DupGroup> getFnDup(const std::vector<FDef>& funs, const Table<FunTy>
 namespace {
 
 // The program check; with release set, each function's body as parsed is released once its
-// check is done (release is then the very program p).
+// check is done, and its parameters move into its row (release is then the very program p).
 CheckM<Ctx> checkProgram(const Ctx& c, const Program& p, Program* release) {
   Errors errors;
   auto setGroups = getCnjDup(p.sets);
@@ -132,11 +132,9 @@ CheckM<Ctx> checkProgram(const Ctx& c, const Program& p, Program* release) {
     (void)ckCDef(c1, d).into(errors);
   std::vector<Table<UserFun>::Row> funs;
   funs.reserve(p.funs.size());
-  for (std::size_t i = 0; i < p.funs.size(); ++i) {
-    funs.push_back(ckFun(c1, p.funs[i], errors));
-    if (release)
-      release->funs[i].ecu.body = ExpG();
-  }
+  for (std::size_t i = 0; i < p.funs.size(); ++i)
+    funs.push_back(release ? ckFun(c1, std::move(release->funs[i]), errors)
+                           : ckFun(c1, p.funs[i], errors));
 
   Ctx out = std::move(c1);
   if (!setsAsRead(out.ctxC, p.sets))
