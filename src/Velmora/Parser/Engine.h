@@ -137,6 +137,22 @@ struct Word {
   std::string endOf;  // "end of " and the quoted text: what a following letter prevented
 };
 
+struct Vocab;
+const Vocab& vocab();
+
+// An operator of a chain waiting for its right operand, with the operand before it.
+struct PendingOp {
+  Exp left;
+  int level;
+  const Word* op;
+};
+// A guarded alternative read, waiting for the rest of its chain.
+struct GuardLink {
+  Exp value;
+  Cond guard;
+  Ann ann;
+};
+
 struct Ctx {
   Ctx(const char32_t* b, const char32_t* e, Rc<std::string> src)
       : begin(b), end(e), source(std::move(src)) {}
@@ -156,10 +172,40 @@ struct Ctx {
   Pos tooDeepAt;
   // Words made during the parse that items point to (the declared name an equation repeats).
   std::deque<Word> words;
+  // The stacks of the operator chains and guard chains being read. Every rule that reads one
+  // keeps its part above the height it found and cuts the stack back to it when it returns, so
+  // one stack serves the nested chains of a whole parse without an allocation per chain.
+  std::vector<PendingOp> pendingOps;
+  std::vector<GuardLink> guardLinks;
+
+  // The vocabulary, looked up once per parse: vocab() pays a guarded call, and the grammar asks
+  // for a word at nearly every token. Filled on first use, not on construction, so that a command
+  // line that names no word of the language never builds it.
+  const Vocab& voc() {
+    if (!vocab_) [[unlikely]]
+      vocab_ = &vocab();
+    return *vocab_;
+  }
 
   SourcePos sourcePos(const State& s) const { return SourcePos{source, s.line, s.col}; }
   Ann mkAnn(const State& s) const { return Ann{sourcePos(s), Ty{TyAny{}}}; }
   bool atEnd(const State& s) const { return s.p == end; }
+
+private:
+  const Vocab* vocab_ = nullptr;
+};
+
+// Cuts a shared stack of Ctx back to the height it had when a rule began, on every way out of
+// the rule.
+template <class T> struct StackMark {
+  std::vector<T>& stack;
+  std::size_t base;
+  explicit StackMark(std::vector<T>& s) : stack(s), base(s.size()) {}
+  ~StackMark() { stack.resize(base); }
+  StackMark(const StackMark&) = delete;
+  StackMark& operator=(const StackMark&) = delete;
+  std::size_t size() const { return stack.size() - base; }
+  bool empty() const { return stack.size() == base; }
 };
 
 // The three outcomes: success (consumed or not), failure without consuming, failure after

@@ -77,7 +77,7 @@ ExpG mkExpG(ExpGNode n) {
 
 // "(" inner ")"
 template <class T, class Inner> Reply<T> parens(Ctx& c, State s, Inner&& inner) {
-  const Vocab& v = vocab();
+  const Vocab& v = c.voc();
   Steps q(c, s);
   auto open = symbol(c, s, v.lparen);
   if (!q.step(open))
@@ -91,12 +91,12 @@ template <class T, class Inner> Reply<T> parens(Ctx& c, State s, Inner&& inner) 
   return q.ok(std::move(x.value));
 }
 
-auto commaSym = [](Ctx& c, State s) { return symbol(c, s, vocab().comma); };
+auto commaSym = [](Ctx& c, State s) { return symbol(c, s, c.voc().comma); };
 
 // "(" zero or more elements separated by "," ")", in one frame. Every element's trailing items
 // join the failed "," after it.
 template <class T> Reply<std::vector<T>> parenList(Ctx& c, State s, Reply<T> (*elem)(Ctx&, State)) {
-  const Vocab& v = vocab();
+  const Vocab& v = c.voc();
   Steps q(c, s);
   Reply<Unit> open = symbol(c, s, v.lparen);
   if (!q.step(open))
@@ -138,7 +138,7 @@ Reply<std::vector<Exp>> expList(Ctx& c, State s) {
 
 // The alternatives of a primary set expression that do not nest.
 [[gnu::noinline]] Reply<Conj> namedSet(Ctx& c, State s) {
-  const Vocab& v = vocab();
+  const Vocab& v = c.voc();
   if (!c.track) {
     // A keyword matches exactly when the whole run of name characters is that word, which is
     // the run the set name reads.
@@ -189,9 +189,9 @@ Reply<Conj> pSConj(Ctx& c, State s) {
   Reply<Conj> x = pPConj(c, s);
   if (!q.step(x))
     return q.fail<Conj>();
-  if (!c.track && !operatorMatches(c, q.st, vocab().times))
+  if (!c.track && !operatorMatches(c, q.st, c.voc().times))
     return q.ok(std::move(x.value));
-  Reply<Unit> star = reservedOp(c, q.st, vocab().times);
+  Reply<Unit> star = reservedOp(c, q.st, c.voc().times);
   if (!star.ok) {
     Reply<Unit> none = emptyOk(q.st, std::move(star));
     q.step(none);
@@ -211,7 +211,7 @@ Reply<Exp> pTermPos(Ctx& c, State s) {
 
 // Not on the path of nested terms: kept out of line so its frame is not part of theirs.
 [[gnu::noinline]] Reply<Val> pVal(Ctx& c, State s) {
-  const Vocab& v = vocab();
+  const Vocab& v = c.voc();
   auto word = [](const Word& w, const Val& (*value)()) {
     return [&w, value](Ctx& c2, State s2) {
       return mapReply<Val>(keyword(c2, s2, w), [&](Unit) { return value(); });
@@ -230,7 +230,7 @@ Reply<Exp> pTermPos(Ctx& c, State s) {
                              [](std::string n) { return mkVEnum(std::move(n)); });
       },
       [](Ctx& c2, State s2) -> Reply<Val> {
-        const Vocab& v2 = vocab();
+        const Vocab& v2 = c2.voc();
         Steps q(c2, s2);
         auto open = symbol(c2, s2, v2.lbracket);
         if (!q.step(open))
@@ -285,7 +285,7 @@ Reply<Exp> pTerm(Ctx& c, State s, State t) {
   // Where a later alternative surely consumes, the failures of the earlier ones would be
   // dropped: a "(" always begins a tuple, and a name that consumes wins over literal values
   // none of which begins with its letter.
-  if (s.p != c.end && !vocab().beginsValueWord(*s.p)) {
+  if (s.p != c.end && !c.voc().beginsValueWord(*s.p)) {
     if (*s.p == U'(')
       return tupleTerm(c, s, t);
     if (isLetter(*s.p) && !isUpperLetter(*s.p)) {
@@ -314,7 +314,7 @@ Reply<Exp> operand(Ctx& c, State s, State a) {
   if (!c.track && (s.p == c.end || *s.p != U'-'))
     return pTermPos(c, s);
   Steps q(c, s);
-  Reply<Unit> minus = reservedOp(c, s, vocab().minus);
+  Reply<Unit> minus = reservedOp(c, s, c.voc().minus);
   bool negate = minus.ok;
   if (negate) {
     q.step(minus);
@@ -360,7 +360,7 @@ const LevelOps& levelOps(int level) {
   // letter's prefix of another, so the character decides which could match.
   int level;
   const Word* w;
-  const Vocab& v = vocab();
+  const Vocab& v = c.voc();
   switch (s.p == c.end ? U'\0' : *s.p) {
   case U'!':
     level = 0, w = &v.bang;
@@ -480,7 +480,7 @@ Reply<Exp> operatorTable(Ctx& c, State s, State a) {
 // ---- Conditions ----
 
 Reply<std::string> pRelOp(Ctx& c, State s) {
-  const Vocab& v = vocab();
+  const Vocab& v = c.voc();
   if (!c.track) {
     // Only the operator that matches is read; the others fail without consuming.
     for (const Word* w : {&v.eq2, &v.neq, &v.lt, &v.le, &v.gt, &v.ge})
@@ -498,10 +498,10 @@ Reply<std::string> pRelOp(Ctx& c, State s) {
 }
 
 Reply<std::string> includeLine(Ctx& c, State s) {
-  if (!c.track && !keywordMatches(c, s, vocab().include))
+  if (!c.track && !keywordMatches(c, s, c.voc().include))
     return failReply<std::string>(false, Err{posOf(s), {}});
   Steps q(c, s);
-  auto kw = keyword(c, s, vocab().include);
+  auto kw = keyword(c, s, c.voc().include);
   if (!q.step(kw))
     return q.fail<std::string>();
   Reply<std::string> n = upperName(c, q.st);
@@ -549,9 +549,9 @@ Reply<Conj> pConj(Ctx& c, State s) {
     return q.fail<Conj>();
   auto more = manyElements<Conj>(c, q.st, [](Ctx& c2, State s2) -> Reply<Conj> {
     Steps q2(c2, s2);
-    if (!c2.track && !operatorMatches(c2, s2, vocab().cross))
+    if (!c2.track && !operatorMatches(c2, s2, c2.voc().cross))
       return failReply<Conj>(false, Err{posOf(s2), {}});
-    auto x = reservedOp(c2, s2, vocab().cross);
+    auto x = reservedOp(c2, s2, c2.voc().cross);
     if (!q2.step(x))
       return q2.fail<Conj>();
     Reply<Conj> f = pSConj(c2, q2.st);
@@ -577,7 +577,7 @@ Reply<Exp> pExp(Ctx& c, State s) {
     return nestedTooDeeply<Exp>(c, s);
   if (!c.track)
     return operatorTable(c, s, s);
-  return label(operatorTable(c, s, s), vocab().expression);
+  return label(operatorTable(c, s, s), c.voc().expression);
 }
 
 namespace {
@@ -587,7 +587,7 @@ namespace {
 }
 
 [[gnu::noinline]] Reply<Cond> predicate(Ctx& c, State s) {
-  const Vocab& v = vocab();
+  const Vocab& v = c.voc();
   Steps q(c, s);
   auto kw = keyword(c, s, v.isEmpty);
   if (!q.step(kw))
@@ -634,7 +634,7 @@ Reply<Cond> pCond(Ctx& c, State s) {
 
 // A chain of guarded alternatives is read as a loop, so a long chain does not recurse.
 Reply<ExpG> pExpG(Ctx& c, State s) {
-  const Vocab& v = vocab();
+  const Vocab& v = c.voc();
   struct Link {
     Exp value;
     Cond guard;
@@ -682,7 +682,7 @@ Reply<TConj> pTConj(Ctx& c, State s) {
             [](std::vector<std::string> ns) { return TConj{Enum{std::move(ns)}}; });
       },
       [](Ctx& c2, State s2) -> Reply<TConj> {
-        const Vocab& v = vocab();
+        const Vocab& v = c2.voc();
         Steps q(c2, s2);
         Reply<std::string> var = identifier(c2, s2);
         if (!q.step(var))
@@ -705,7 +705,7 @@ Reply<TConj> pTConj(Ctx& c, State s) {
 }
 
 Reply<CDef> pCDef(Ctx& c, State s) {
-  const Vocab& v = vocab();
+  const Vocab& v = c.voc();
   if (!c.track && !keywordMatches(c, s, v.set))
     return failReply<CDef>(false, Err{posOf(s), {}});
   Steps q(c, s);
@@ -731,7 +731,7 @@ Reply<CDef> pCDef(Ctx& c, State s) {
 }
 
 Reply<FDef> pFDef(Ctx& c, State s) {
-  const Vocab& v = vocab();
+  const Vocab& v = c.voc();
   Steps q(c, s);
   Reply<std::string> name = identifier(c, s);
   if (!q.step(name))
@@ -807,7 +807,7 @@ Reply<Interp> pInterp(Ctx& c, State s) {
   // The argument of the set query: a built-in set name, or else an identifier, whose failure
   // alone is reported.
   auto setName = [](Ctx& c2, State s2) -> Reply<std::string> {
-    const Vocab& v2 = vocab();
+    const Vocab& v2 = c2.voc();
     for (const Word* w : {&v2.setZ, &v2.setR, &v2.setFig, &v2.setFig3D, &v2.setColor}) {
       Reply<Unit> r = keyword(c2, s2, *w);
       if (r.ok || r.consumed)
@@ -836,7 +836,7 @@ Reply<Interp> pInterp(Ctx& c, State s) {
         Reply<std::string> n = identifier(c2, s2);
         if (!q.step(n))
           return backtrack(q.fail<Interp>());
-        auto eq = symbol(c2, q.st, vocab().eq);
+        auto eq = symbol(c2, q.st, c2.voc().eq);
         if (!q.step(eq))
           return backtrack(q.fail<Interp>());
         Reply<Exp> e = pExp(c2, q.st);

@@ -88,6 +88,12 @@ std::optional<std::u32string> decodeUtf8Strict(std::string_view s) {
 }
 
 std::string encodeUtf8(std::u32string_view s) {
+  // Nearly every name is ASCII: one byte per character, written without growing the string.
+  if (std::all_of(s.begin(), s.end(), [](char32_t c) { return c < 0x80; })) {
+    std::string ascii(s.size(), '\0');
+    std::copy(s.begin(), s.end(), ascii.begin());
+    return ascii;
+  }
   std::string out;
   out.reserve(s.size());
   for (char32_t c : s) {
@@ -289,8 +295,45 @@ bool skipBlockBody(const Ctx& c, State& s) {
   return false;
 }
 
+// The blanks and comments from s on. False when the input ends inside a block comment (s is
+// then at the end).
+inline bool skipBlanks(const Ctx& c, State& s) {
+  while (s.p != c.end) {
+    char32_t ch = *s.p;
+    // The blanks between the tokens of most lines, taken without the general test.
+    if (ch == U' ') {
+      ++s.p;
+      ++s.col;
+    } else if (ch == U'\n') {
+      ++s.p;
+      ++s.line;
+      s.col = 1;
+    } else if (isBlank(ch)) {
+      advance(s);
+    } else if (ch == U'-' && s.p + 1 != c.end && s.p[1] == U'-') {
+      while (s.p != c.end && *s.p != U'\n')
+        advance(s);
+    } else if (ch == U'{' && s.p + 1 != c.end && s.p[1] == U'-') {
+      advance(s);
+      advance(s);
+      if (!skipBlockBody(c, s))
+        return false;
+    } else {
+      break;
+    }
+  }
+  return true;
+}
+
 // A token's own characters are read; the blanks and comments after them follow.
 template <class T> Reply<T> lexeme(Ctx& c, T&& value, State after, Err&& trailing) {
+  if (!c.track) {
+    // Without items the blanks' outcome is only where they end, and whether they end at all.
+    State e = after;
+    if (!skipBlanks(c, e))
+      return failReply<T>(true, Err{posOf(e), {}});
+    return okReply<T>(std::move(value), true, e, Err{posOf(e), {}});
+  }
   Reply<Unit> ws = whiteSpace(c, after);
   if (!ws.ok)
     return failReply<T>(true, std::move(ws.err));
@@ -318,43 +361,39 @@ Err firstCharErr(const Ctx& c, const State& s, std::string_view what) {
 } // namespace
 
 Reply<Unit> whiteSpace(Ctx& c, State s) {
-  bool consumed = false;
-  while (s.p != c.end) {
-    char32_t ch = *s.p;
-    if (isBlank(ch)) {
-      do
-        advance(s);
-      while (s.p != c.end && isBlank(*s.p));
-    } else if (ch == U'-' && s.p + 1 != c.end && s.p[1] == U'-') {
-      while (s.p != c.end && *s.p != U'\n')
-        advance(s);
-    } else if (ch == U'{' && s.p + 1 != c.end && s.p[1] == U'-') {
-      advance(s);
-      advance(s);
-      if (!skipBlockBody(c, s)) {
-        if (!c.track)
-          return failReply<Unit>(true, Err{posOf(s), {}});
-        return failReply<Unit>(
-            true, Err{posOf(s), {sysAt(c, s.p), expectText(kEndOfComment), sysAt(c, s.p)}});
-      }
-    } else {
-      break;
-    }
-    consumed = true;
+  State e = s;
+  if (!skipBlanks(c, e)) {
+    if (!c.track)
+      return failReply<Unit>(true, Err{posOf(e), {}});
+    return failReply<Unit>(
+        true, Err{posOf(e), {sysAt(c, e.p), expectText(kEndOfComment), sysAt(c, e.p)}});
   }
-  return okReply(Unit{}, consumed, s, blankStopErr(c, s));
+  // Every blank or comment skipped moves the position, so the blanks consumed when it moved.
+  return okReply(Unit{}, e.p != s.p, e, blankStopErr(c, e));
 }
+
+namespace {
+
+// The run of name characters after a name's first one. None of them is a tab or a line break,
+// so the column counts them one by one.
+inline State nameEnd(const Ctx& c, State s) {
+  const char32_t* q = s.p + 1;
+  while (q != c.end && isIdentLetter(*q))
+    ++q;
+  s.col += static_cast<int>(q - s.p);
+  s.p = q;
+  return s;
+}
+
+} // namespace
 
 Reply<std::string> identifier(Ctx& c, State s) {
   if (s.p == c.end || !isLetter(*s.p))
     return failReply<std::string>(false, firstCharErr(c, s, "identifier"));
-  State e = s;
-  advance(e);
-  while (e.p != c.end && isIdentLetter(*e.p))
-    advance(e);
+  State e = nameEnd(c, s);
   std::u32string_view name(s.p, static_cast<std::size_t>(e.p - s.p));
   Err trailing = nameTrailing(c, e);
-  if (const std::string* rw = vocab().reservedText(name)) {
+  if (const std::string* rw = c.voc().reservedText(name)) {
     if (c.track)
       trailing.items.push_back(unexpectText(*rw));
     return failReply<std::string>(false, std::move(trailing));
@@ -365,16 +404,14 @@ Reply<std::string> identifier(Ctx& c, State s) {
 Reply<std::string> upperName(Ctx& c, State s) {
   if (s.p == c.end || !isUpperLetter(*s.p))
     return failReply<std::string>(false, firstCharErr(c, s, "uppercase letter"));
-  State e = s;
-  advance(e);
-  while (e.p != c.end && isIdentLetter(*e.p))
-    advance(e);
+  State e = nameEnd(c, s);
   std::u32string_view name(s.p, static_cast<std::size_t>(e.p - s.p));
   return lexeme(c, encodeUtf8(name), e, nameTrailing(c, e));
 }
 
 namespace {
 
+// Follow is a class, not a function pointer, so that its test is inlined.
 template <class Follow> Reply<Unit> wordToken(Ctx& c, State s, const Word& w, Follow follows) {
   std::size_t i = matchLen(c, s.p, w.text);
   if (i < w.text.size())
@@ -407,11 +444,11 @@ bool keywordMatches(const Ctx& c, State s, const Word& w) {
 }
 
 Reply<Unit> keyword(Ctx& c, State s, const Word& w) {
-  return wordToken(c, s, w, isIdentLetter);
+  return wordToken(c, s, w, [](char32_t ch) { return isIdentLetter(ch); });
 }
 
 Reply<Unit> reservedOp(Ctx& c, State s, const Word& w) {
-  return wordToken(c, s, w, isOpLetter);
+  return wordToken(c, s, w, [](char32_t ch) { return isOpLetter(ch); });
 }
 
 Reply<Unit> symbol(Ctx& c, State s, const Word& w) {
@@ -556,6 +593,23 @@ Reply<double> number(Ctx& c, State s) {
   const char32_t* p = s.p;
   if (p == c.end || !isDigit(*p))
     return failReply<double>(false, firstCharErr(c, s, "number"));
+
+  if (!c.track) {
+    // A plain integer of at most kExactDigits digits (leading zeros included) is its own exact
+    // double, whatever the general reading below does with its digits; a run followed by a
+    // fraction, an exponent or a base mark goes the general way.
+    const char32_t* q = p;
+    std::uint64_t v = 0;
+    while (q != c.end && isDigit(*q) && static_cast<std::size_t>(q - p) < kExactDigits)
+      v = v * 10 + static_cast<std::uint64_t>(*q++ - U'0');
+    bool general = (q != c.end && (isDigit(*q) || *q == U'.' || *q == U'e' || *q == U'E')) ||
+                   (*p == U'0' && q == p + 1 && q != c.end &&
+                    (*q == U'x' || *q == U'X' || *q == U'o' || *q == U'O'));
+    if (!general) {
+      State e{q, s.line, s.col + static_cast<int>(q - p)};
+      return lexeme(c, static_cast<double>(v), e, Err{posOf(e), {}});
+    }
+  }
 
   auto digitsOf = [](const char32_t* a, const char32_t* b) {
     std::string out;
