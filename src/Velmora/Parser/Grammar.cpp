@@ -11,15 +11,11 @@ namespace velmora::parser {
 
 namespace {
 
+// The mapped value is built in the reply, not assigned over a default one.
 template <class B, class A, class F> Reply<B> mapReply(Reply<A>&& r, F&& f) {
-  Reply<B> out;
-  out.ok = r.ok;
-  out.consumed = r.consumed;
-  out.st = r.st;
-  out.err = std::move(r.err);
   if (r.ok)
-    out.value = f(std::move(r.value));
-  return out;
+    return Reply<B>{true, r.consumed, f(std::move(r.value)), r.st, std::move(r.err)};
+  return Reply<B>{false, r.consumed, B{}, r.st, std::move(r.err)};
 }
 
 // "p <|> return x" after a failed p that consumed nothing: the failure's items stay as trailing.
@@ -49,17 +45,18 @@ template <class T> Reply<T> nestedTooDeeply(Ctx& c, State s) {
 // Node construction is kept out of line: its temporaries would otherwise take room in the frames
 // of the recursive rules, once per nesting level. The rules pass positions (the state where a
 // term or an expression begins); a node makes its annotation from one only when it is built.
-[[gnu::noinline]] Exp mkExp(ExpNode n) {
-  return makeRc<ExpNode>(std::move(n));
+// A node's alternative is built in its box (ExpNode is an aggregate), not moved into it.
+template <class N> [[gnu::noinline]] Exp mkExp(N&& n) {
+  return makeRc<ExpNode>(std::forward<N>(n));
 }
 [[gnu::noinline]] Exp mkOpInf(Exp l, const std::string& op, Exp r, const Ctx& c, State at) {
-  return makeRc<ExpNode>(ExpNode{OpInf{std::move(l), op, std::move(r), c.mkAnn(at)}});
+  return makeRc<ExpNode>(OpInf{std::move(l), op, std::move(r), c.mkAnn(at)});
 }
 [[gnu::noinline]] Exp mkOpPre(Exp e, const Ctx& c, State at) {
-  return makeRc<ExpNode>(ExpNode{OpPre{"-", std::move(e), c.mkAnn(at)}});
+  return makeRc<ExpNode>(OpPre{"-", std::move(e), c.mkAnn(at)});
 }
-[[gnu::noinline]] Exp mkVar(std::string name, const Ctx& c, State at) {
-  return makeRc<ExpNode>(ExpNode{Var{std::move(name), c.mkAnn(at)}});
+[[gnu::noinline]] Exp mkVar(std::string&& name, const Ctx& c, State at) {
+  return makeRc<ExpNode>(Var{std::move(name), c.mkAnn(at)});
 }
 Cond mkCond(CondNode n) {
   return makeRc<CondNode>(std::move(n));
@@ -72,7 +69,7 @@ ExpG mkExpG(ExpGNode n) {
 [[gnu::noinline]] Exp eProd(const Ctx& c, State at, std::vector<Exp> es) {
   if (es.size() == 1)
     return std::move(es.front());
-  return mkExp(ExpNode{EProd{std::move(es), c.mkAnn(at)}});
+  return mkExp(EProd{std::move(es), c.mkAnn(at)});
 }
 
 // "(" inner ")"
@@ -253,9 +250,7 @@ Reply<Exp> pTermPos(Ctx& c, State s) {
 }
 
 [[gnu::noinline]] Reply<Exp> literalTerm(Ctx& c, State s, State t) {
-  return mapReply<Exp>(pVal(c, s), [&](Val v) {
-    return mkExp(ExpNode{Lit{std::move(v), c.mkAnn(t)}});
-  });
+  return mapReply<Exp>(pVal(c, s), [&](Val v) { return mkExp(Lit{std::move(v), c.mkAnn(t)}); });
 }
 
 [[gnu::noinline]] Reply<Exp> tupleTerm(Ctx& c, State s, State t) {
@@ -269,6 +264,9 @@ Reply<Exp> pTermPos(Ctx& c, State s) {
   Reply<std::string> f = identifier(c, s);
   if (!q.step(f))
     return q.fail<Exp>();
+  // Without items a list that does not open leaves nothing: the name alone is the term.
+  if (!c.track && (q.st.p == c.end || *q.st.p != U'('))
+    return q.ok(mkVar(std::move(f.value), c, t));
   Reply<std::vector<Exp>> args = expList(c, q.st);
   if (!args.ok && !args.consumed) {
     Reply<Unit> none = emptyOk(q.st, std::move(args));
@@ -277,8 +275,7 @@ Reply<Exp> pTermPos(Ctx& c, State s) {
   }
   if (!q.step(args))
     return q.fail<Exp>();
-  return q.ok(
-      mkExp(ExpNode{Ap{std::move(f.value), eProd(c, t, std::move(args.value)), c.mkAnn(t)}}));
+  return q.ok(mkExp(Ap{std::move(f.value), eProd(c, t, std::move(args.value)), c.mkAnn(t)}));
 }
 
 Reply<Exp> pTerm(Ctx& c, State s, State t) {
@@ -420,12 +417,8 @@ const LevelOps& levelOps(int level) {
 // reduced by precedence and associativity, so that neither long chains nor the table's levels
 // add recursion. The items left are those of one rule per level nested in the usual way.
 Reply<Exp> operatorTable(Ctx& c, State s, State a) {
-  struct Pending {
-    Exp left;
-    int level;
-    const Word* op;
-  };
-  std::vector<Pending> stack;
+  std::vector<PendingOp>& stack = c.pendingOps;
+  StackMark<PendingOp> mine(stack);
   bool first[kLevels] = {true, true, true, true, true};
   Steps q(c, s);
   Reply<Exp> x = operand(c, s, a);
@@ -453,13 +446,13 @@ Reply<Exp> operatorTable(Ctx& c, State s, State a) {
     ++chain.operators;
     if (++c.depth > c.nestingLimit)
       return nestedTooDeeply<Exp>(c, q.st);
-    while (!stack.empty() &&
+    while (!mine.empty() &&
            (stack.back().level < level || (stack.back().level == level && !kRightAssoc[level]))) {
-      Pending& p = stack.back();
+      PendingOp& p = stack.back();
       acc = mkOpInf(std::move(p.left), p.op->utf8, std::move(acc), c, a);
       stack.pop_back();
     }
-    stack.push_back(Pending{std::move(acc), level, op});
+    stack.push_back(PendingOp{std::move(acc), level, op});
     for (int l = 0; l < level; ++l)
       first[l] = true;
     first[level] = false;
@@ -469,8 +462,8 @@ Reply<Exp> operatorTable(Ctx& c, State s, State a) {
       return q.fail<Exp>();
     acc = std::move(y.value);
   }
-  while (!stack.empty()) {
-    Pending& p = stack.back();
+  while (!mine.empty()) {
+    PendingOp& p = stack.back();
     acc = mkOpInf(std::move(p.left), p.op->utf8, std::move(acc), c, a);
     stack.pop_back();
   }
@@ -547,6 +540,9 @@ Reply<Conj> pConj(Ctx& c, State s) {
   Reply<Conj> first = pSConj(c, s);
   if (!q.step(first))
     return q.fail<Conj>();
+  // Without items a product that does not go on leaves nothing: the factor is the expression.
+  if (!c.track && !operatorMatches(c, q.st, c.voc().cross))
+    return q.ok(std::move(first.value));
   auto more = manyElements<Conj>(c, q.st, [](Ctx& c2, State s2) -> Reply<Conj> {
     Steps q2(c2, s2);
     if (!c2.track && !operatorMatches(c2, s2, c2.voc().cross))
@@ -619,6 +615,10 @@ Reply<Cond> pCond(Ctx& c, State s) {
   Nest nest(c);
   if (nest.tooDeep())
     return nestedTooDeeply<Cond>(c, s);
+  // Without items an alternative that fails without consuming leaves nothing, and the two that
+  // begin with a word or a symbol fail so exactly when it does not match at s.
+  if (!c.track && (s.p == c.end || *s.p != U'(') && !keywordMatches(c, s, c.voc().isEmpty))
+    return relation(c, s);
   Choice<Cond> ch(c);
   Reply<Cond> r = mapReply<Cond>(parenList<Cond>(c, s, pCond), mkAnd);
   if (ch.decides(r))
@@ -635,12 +635,8 @@ Reply<Cond> pCond(Ctx& c, State s) {
 // A chain of guarded alternatives is read as a loop, so a long chain does not recurse.
 Reply<ExpG> pExpG(Ctx& c, State s) {
   const Vocab& v = c.voc();
-  struct Link {
-    Exp value;
-    Cond guard;
-    Ann ann;
-  };
-  std::vector<Link> links;
+  std::vector<GuardLink>& links = c.guardLinks;
+  StackMark<GuardLink> mine(links);
   Steps q(c, s);
   for (;;) {
     Ann a = c.mkAnn(q.st);
@@ -654,8 +650,8 @@ Reply<ExpG> pExpG(Ctx& c, State s) {
       Reply<Unit> none = emptyOk(q.st, std::move(kif));
       q.step(none);
       ExpG g = mkExpG(ExpGNode{Else{std::move(e.value), std::move(a)}});
-      while (!links.empty()) {
-        Link& l = links.back();
+      while (!mine.empty()) {
+        GuardLink& l = links.back();
         g = mkExpG(ExpGNode{
             ExpSi{std::move(l.value), std::move(l.guard), std::move(g), std::move(l.ann)}});
         links.pop_back();
@@ -669,7 +665,7 @@ Reply<ExpG> pExpG(Ctx& c, State s) {
     Reply<Unit> kor = keyword(c, q.st, v.or_);
     if (!q.step(kor))
       return q.fail<ExpG>();
-    links.push_back(Link{std::move(e.value), std::move(guard.value), std::move(a)});
+    links.push_back(GuardLink{std::move(e.value), std::move(guard.value), std::move(a)});
   }
 }
 

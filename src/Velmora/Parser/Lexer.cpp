@@ -208,6 +208,9 @@ Vocab buildVocab() {
                         &v.emptyFig, &v.emptyFig3D})
     if (!w->text.empty())
       v.valueWordStarts.push_back(w->text.front());
+  for (char32_t ch : v.valueWordStarts)
+    if (ch < 0x80)
+      v.asciiValueWordStarts[ch >> 6] |= std::uint64_t{1} << (ch & 63);
 
   v.expression = translate("expression");
   v.nestedTooDeeply = translate("The expression is nested too deeply.");

@@ -3,6 +3,7 @@
 // blanks and comments after it, never those before it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,9 +30,15 @@ struct Vocab {
   std::string expression; // the label of an expression
   std::string nestedTooDeeply;
 
-  // The first characters of the literal-value words (colours, empty figures).
+  // The first characters of the literal-value words (colours, empty figures); the ASCII ones
+  // also as a bit set, which a term tests at every start.
   std::u32string valueWordStarts;
-  bool beginsValueWord(char32_t c) const { return valueWordStarts.find(c) != std::u32string::npos; }
+  std::uint64_t asciiValueWordStarts[2] = {0, 0};
+  bool beginsValueWord(char32_t c) const {
+    if (c < 0x80)
+      return asciiValueWordStarts[c >> 6] >> (c & 63) & 1;
+    return valueWordStarts.find(c) != std::u32string::npos;
+  }
 
   // The ASCII characters that begin a reserved name; a name that begins with another ASCII
   // character is not looked up.
