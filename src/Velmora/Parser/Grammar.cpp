@@ -55,8 +55,8 @@ template <class N> [[gnu::noinline]] Exp mkExp(N&& n) {
 [[gnu::noinline]] Exp mkOpPre(Exp e, const Ctx& c, State at) {
   return makeRc<ExpNode>(OpPre{"-", std::move(e), c.mkAnn(at)});
 }
-[[gnu::noinline]] Exp mkVar(std::string&& name, const Ctx& c, State at) {
-  return makeRc<ExpNode>(Var{std::move(name), c.mkAnn(at)});
+[[gnu::noinline]] Exp mkVar(std::u32string_view name, const Ctx& c, State at) {
+  return makeRc<ExpNode>(Var{encodeUtf8(name), c.mkAnn(at)});
 }
 Cond mkCond(CondNode n) {
   return makeRc<CondNode>(std::move(n));
@@ -139,19 +139,19 @@ Reply<std::vector<Exp>> expList(Ctx& c, State s) {
   if (!c.track) {
     // A keyword matches exactly when the whole run of name characters is that word, which is
     // the run the set name reads.
-    Reply<std::string> n = upperName(c, s);
-    return mapReply<Conj>(std::move(n), [&](std::string name) {
-      if (name == "Z")
+    Reply<std::u32string_view> n = upperNameText(c, s);
+    return mapReply<Conj>(std::move(n), [&](std::u32string_view name) {
+      if (name == v.setZ.text)
         return Conj{conj::Z{}};
-      if (name == "R")
+      if (name == v.setR.text)
         return Conj{conj::R{}};
-      if (name == "Fig")
+      if (name == v.setFig.text)
         return Conj{conj::Fig{}};
-      if (name == "Fig3D")
+      if (name == v.setFig3D.text)
         return Conj{conj::Fig3D{}};
-      if (name == "Color")
+      if (name == v.setColor.text)
         return Conj{conj::Color{}};
-      return Conj{conj::CNom{std::move(name), c.sourcePos(s)}};
+      return Conj{conj::CNom{encodeUtf8(name), c.sourcePos(s)}};
     });
   }
   auto builtin = [](const Word& w, Conj value) {
@@ -208,6 +208,10 @@ Reply<Exp> pTermPos(Ctx& c, State s) {
 
 // Not on the path of nested terms: kept out of line so its frame is not part of theirs.
 [[gnu::noinline]] Reply<Val> pVal(Ctx& c, State s) {
+  // A number at a digit always consumes, so its reply is the choice's: no later alternative is
+  // tried and the earlier ones have left nothing.
+  if (s.p != c.end && isDigit(*s.p))
+    return mapReply<Val>(number(c, s), [](double d) { return mkVR(d); });
   const Vocab& v = c.voc();
   auto word = [](const Word& w, const Val& (*value)()) {
     return [&w, value](Ctx& c2, State s2) {
@@ -261,21 +265,21 @@ Reply<Exp> pTermPos(Ctx& c, State s) {
 // A name, and the argument list that makes it an application.
 [[gnu::noinline]] Reply<Exp> nameTerm(Ctx& c, State s, State t) {
   Steps q(c, s);
-  Reply<std::string> f = identifier(c, s);
+  Reply<std::u32string_view> f = identifierText(c, s);
   if (!q.step(f))
     return q.fail<Exp>();
   // Without items a list that does not open leaves nothing: the name alone is the term.
   if (!c.track && (q.st.p == c.end || *q.st.p != U'('))
-    return q.ok(mkVar(std::move(f.value), c, t));
+    return q.ok(mkVar(f.value, c, t));
   Reply<std::vector<Exp>> args = expList(c, q.st);
   if (!args.ok && !args.consumed) {
     Reply<Unit> none = emptyOk(q.st, std::move(args));
     q.step(none);
-    return q.ok(mkVar(std::move(f.value), c, t));
+    return q.ok(mkVar(f.value, c, t));
   }
   if (!q.step(args))
     return q.fail<Exp>();
-  return q.ok(mkExp(Ap{std::move(f.value), eProd(c, t, std::move(args.value)), c.mkAnn(t)}));
+  return q.ok(mkExp(Ap{encodeUtf8(f.value), eProd(c, t, std::move(args.value)), c.mkAnn(t)}));
 }
 
 Reply<Exp> pTerm(Ctx& c, State s, State t) {
@@ -283,6 +287,9 @@ Reply<Exp> pTerm(Ctx& c, State s, State t) {
   // dropped: a "(" always begins a tuple, and a name that consumes wins over literal values
   // none of which begins with its letter.
   if (s.p != c.end && !c.voc().beginsValueWord(*s.p)) {
+    // A digit always begins a number, which consumes: the first alternative decides.
+    if (isDigit(*s.p))
+      return literalTerm(c, s, t);
     if (*s.p == U'(')
       return tupleTerm(c, s, t);
     if (isLetter(*s.p) && !isUpperLetter(*s.p)) {
@@ -729,7 +736,7 @@ Reply<CDef> pCDef(Ctx& c, State s) {
 Reply<FDef> pFDef(Ctx& c, State s) {
   const Vocab& v = c.voc();
   Steps q(c, s);
-  Reply<std::string> name = identifier(c, s);
+  Reply<std::u32string_view> name = identifierText(c, s);
   if (!q.step(name))
     return q.fail<FDef>();
   auto dc = reservedOp(c, q.st, v.dcolon);
@@ -744,13 +751,9 @@ Reply<FDef> pFDef(Ctx& c, State s) {
   Reply<Conj> cod = pConj(c, q.st);
   if (!q.step(cod))
     return q.fail<FDef>();
-  // The equation repeats the name as a plain symbol: no test of what follows it. The name's
-  // characters are those the identifier read at s.
-  const char32_t* nameEnd = s.p + 1;
-  while (nameEnd != c.end && isIdentLetter(*nameEnd))
-    ++nameEnd;
-  auto again = textSymbol(
-      c, q.st, std::u32string_view(s.p, static_cast<std::size_t>(nameEnd - s.p)), name.value);
+  // The equation repeats the name as a plain symbol: no test of what follows it.
+  std::string nameUtf8 = encodeUtf8(name.value);
+  auto again = textSymbol(c, q.st, name.value, nameUtf8);
   if (!q.step(again))
     return q.fail<FDef>();
   auto params = parenList<std::string>(c, q.st, identifier);
@@ -762,7 +765,7 @@ Reply<FDef> pFDef(Ctx& c, State s) {
   Reply<ExpG> body = pExpG(c, q.st);
   if (!q.step(body))
     return q.fail<FDef>();
-  return q.ok(FDef{std::move(name.value), Sig{std::move(dom.value), std::move(cod.value)},
+  return q.ok(FDef{std::move(nameUtf8), Sig{std::move(dom.value), std::move(cod.value)},
                    Ecu{std::move(params.value), std::move(body.value)}, c.mkAnn(s)});
 }
 

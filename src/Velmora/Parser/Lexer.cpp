@@ -303,6 +303,9 @@ bool skipBlockBody(const Ctx& c, State& s) {
 inline bool skipBlanks(const Ctx& c, State& s) {
   while (s.p != c.end) {
     char32_t ch = *s.p;
+    // The first character of a token: no ASCII blank is above the space.
+    if (ch > U' ' && ch < 0x80 && ch != U'-' && ch != U'{')
+      break;
     // The blanks between the tokens of most lines, taken without the general test.
     if (ch == U' ') {
       ++s.p;
@@ -390,26 +393,44 @@ inline State nameEnd(const Ctx& c, State s) {
 
 } // namespace
 
+namespace {
+
+// A name's reply with its text made into a string.
+Reply<std::string> withString(Reply<std::u32string_view>&& r) {
+  return Reply<std::string>{r.ok, r.consumed, r.ok ? encodeUtf8(r.value) : std::string{}, r.st,
+                            std::move(r.err)};
+}
+
+} // namespace
+
 Reply<std::string> identifier(Ctx& c, State s) {
+  return withString(identifierText(c, s));
+}
+
+Reply<std::string> upperName(Ctx& c, State s) {
+  return withString(upperNameText(c, s));
+}
+
+Reply<std::u32string_view> identifierText(Ctx& c, State s) {
   if (s.p == c.end || !isLetter(*s.p))
-    return failReply<std::string>(false, firstCharErr(c, s, "identifier"));
+    return failReply<std::u32string_view>(false, firstCharErr(c, s, "identifier"));
   State e = nameEnd(c, s);
   std::u32string_view name(s.p, static_cast<std::size_t>(e.p - s.p));
   Err trailing = nameTrailing(c, e);
   if (const std::string* rw = c.voc().reservedText(name)) {
     if (c.track)
       trailing.items.push_back(unexpectText(*rw));
-    return failReply<std::string>(false, std::move(trailing));
+    return failReply<std::u32string_view>(false, std::move(trailing));
   }
-  return lexeme(c, encodeUtf8(name), e, std::move(trailing));
+  return lexeme(c, std::move(name), e, std::move(trailing));
 }
 
-Reply<std::string> upperName(Ctx& c, State s) {
+Reply<std::u32string_view> upperNameText(Ctx& c, State s) {
   if (s.p == c.end || !isUpperLetter(*s.p))
-    return failReply<std::string>(false, firstCharErr(c, s, "uppercase letter"));
+    return failReply<std::u32string_view>(false, firstCharErr(c, s, "uppercase letter"));
   State e = nameEnd(c, s);
   std::u32string_view name(s.p, static_cast<std::size_t>(e.p - s.p));
-  return lexeme(c, encodeUtf8(name), e, nameTrailing(c, e));
+  return lexeme(c, std::move(name), e, nameTrailing(c, e));
 }
 
 namespace {

@@ -67,6 +67,10 @@ std::string encodeUtf8(std::u32string_view s);
 Reply<Unit> whiteSpace(Ctx& c, State s);
 Reply<std::string> identifier(Ctx& c, State s);
 Reply<std::string> upperName(Ctx& c, State s); // pIdent
+// The same tokens with the name as a view of the text, for the rules that make its string only
+// where it is stored (a string moved through every reply costs more than the token's reading).
+Reply<std::u32string_view> identifierText(Ctx& c, State s);
+Reply<std::u32string_view> upperNameText(Ctx& c, State s);
 Reply<Unit> keyword(Ctx& c, State s, const Word& w);
 Reply<Unit> reservedOp(Ctx& c, State s, const Word& w);
 Reply<Unit> symbol(Ctx& c, State s, const Word& w);
