@@ -170,6 +170,9 @@ Reply<std::vector<Exp>> expList(Ctx& c, State s) {
 }
 
 Reply<Conj> pPConj(Ctx& c, State s) {
+  // At an uppercase letter a set name always consumes: the first alternative decides.
+  if (s.p != c.end && isUpperLetter(*s.p))
+    return namedSet(c, s);
   Choice<Conj> ch(c);
   Reply<Conj> r = namedSet(c, s);
   if (ch.decides(r))

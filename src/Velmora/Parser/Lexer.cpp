@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "Velmora/Parser/CharClass.h"
@@ -70,6 +71,17 @@ std::optional<std::u32string> decodeUtf8Strict(std::string_view s) {
   std::u32string out(s.size(), U'\0');
   std::size_t n = 0;
   for (std::size_t i = 0; i < s.size();) {
+    // Eight ASCII bytes at a time: most of a program's text is ASCII.
+    if (s.size() - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        for (int k = 0; k < 8; ++k)
+          out[n++] = static_cast<unsigned char>(s[i + k]);
+        i += 8;
+        continue;
+      }
+    }
     unsigned char b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
       out[n++] = b;
