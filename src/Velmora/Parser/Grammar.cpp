@@ -485,9 +485,27 @@ Reply<Exp> operatorTable(Ctx& c, State s, State a) {
 Reply<std::string> pRelOp(Ctx& c, State s) {
   const Vocab& v = c.voc();
   if (!c.track) {
-    // Only the operator that matches is read; the others fail without consuming.
-    for (const Word* w : {&v.eq2, &v.neq, &v.lt, &v.le, &v.gt, &v.ge})
-      if (operatorMatches(c, s, *w))
+    // Only the operator that matches is read; the others fail without consuming. The first
+    // character leaves at most two candidates.
+    const Word* candidates[2] = {nullptr, nullptr};
+    switch (s.p == c.end ? U'\0' : *s.p) {
+    case U'=':
+      candidates[0] = &v.eq2;
+      break;
+    case U'/':
+      candidates[0] = &v.neq;
+      break;
+    case U'<':
+      candidates[0] = &v.lt, candidates[1] = &v.le;
+      break;
+    case U'>':
+      candidates[0] = &v.gt, candidates[1] = &v.ge;
+      break;
+    default:
+      break;
+    }
+    for (const Word* w : candidates)
+      if (w && operatorMatches(c, s, *w))
         return mapReply<std::string>(reservedOp(c, s, *w), [&](Unit) { return w->utf8; });
     return failReply<std::string>(false, Err{posOf(s), {}});
   }
