@@ -96,7 +96,7 @@ template <class T> struct RcBox : RcHeader {
   template <class... Args> explicit RcBox(Args&&... args) : value(std::forward<Args>(args)...) {}
   static void* operator new(std::size_t bytes) { return allocateNode(bytes); }
   static void operator delete(void* node, std::size_t bytes) noexcept { freeNode(node, bytes); }
-  const T value;
+  T value; // changed only through Rc::exclusive
 };
 
 // The parked nodes of one type. Constant-initialised and trivially destructible, so that the
@@ -179,6 +179,10 @@ public:
   const T* get() const { return p_ ? &p_->value : nullptr; }
   explicit operator bool() const { return p_ != nullptr; }
   long useCount() const { return p_ ? static_cast<long>(p_->count) : 0; }
+  // The node for a change in place, when this is the only link to it, so that nobody else sees
+  // the change; null when the node is shared. A pass that consumes a tree fills in the nodes it
+  // would otherwise copy.
+  T* exclusive() { return p_ && p_->count == 1 ? &p_->value : nullptr; }
 
 private:
   template <class U, class... Args> friend Rc<U> makeRc(Args&&... args);

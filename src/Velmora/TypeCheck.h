@@ -521,7 +521,8 @@ CheckM<FDef> ckFDef(const Ctx& c, const FDef& f);
 // that definition.
 std::pair<std::string, UserFun> ckFun(const Ctx& c, const FDef& f, Errors& errors);
 // The same for a definition whose body and parameters are read no more: the parameters move into
-// the row, and the body as parsed is released once checked.
+// the row, and the body's nodes that nothing else holds are filled in as checked rather than
+// copied, so the body as parsed becomes the body as checked.
 std::pair<std::string, UserFun> ckFun(const Ctx& c, FDef&& f, Errors& errors);
 
 // A name entry of the duplicate check: a user definition's position, or none for a built-in.
@@ -538,9 +539,8 @@ CheckM<Ctx> ckProgram(const Ctx& c, const Program& p);
 inline constexpr int maxCheckPasses = 2;
 std::pair<Ctx, Errors> runCheck(const Program& p, const Ctx& c);
 // The same for a program that nobody reads afterwards: where one pass is enough (on the load
-// context), each function's body as parsed is released as soon as it is checked, so the bodies
-// as parsed and as checked are never all held at once. The program keeps its names, signatures
-// and sets.
+// context), each function's body as parsed becomes its body as checked (see ckFun), so no body
+// is ever held twice. The program keeps its names, signatures and sets.
 std::pair<Ctx, Errors> runCheck(Program&& p, const Ctx& c);
 
 } // namespace velmora

@@ -130,6 +130,27 @@ TEST(Program, AProgramNobodyReadsAgainChecksAlikeAndLetsGoOfItsBodies) {
   }
 }
 
+TEST(Program, AConsumedBodyIsFilledInWhereNothingElseHoldsIt) {
+  // f's body is held by the program alone; g's product is also held here.
+  Exp kept = tup({var("y"), num(1)});
+  Program p{{},
+            {fun("f", cR(), cR(), {"x"}, op(var("x"), "*", num(2)), at(1, 1)),
+             fun("g", cProd({cR(), cR()}), cProd({cR(), cZ()}), {"y", "z"}, kept, at(2, 1))}};
+  const ExpNode* parsedF = std::get<Else>(p.funs[0].ecu.body->v).value.get();
+  auto [c, errors] = runCheck(std::move(p), loadContext(Program{}));
+  EXPECT_TRUE(errors.empty()) << texts(errors);
+  const Exp& f = std::get<Else>(c.ctxE.funs.find("f")->body->v).value;
+  EXPECT_EQ(f.get(), parsedF);
+  EXPECT_EQ(showTy(tyExp(f)), "R");
+  EXPECT_EQ(showTy(tyExp(std::get<OpInf>(f->v).left)), "R");
+  const Exp& g = std::get<Else>(c.ctxE.funs.find("g")->body->v).value;
+  EXPECT_NE(g.get(), kept.get());
+  EXPECT_EQ(showTy(tyExp(g)), "(R X Z)");
+  // The tree held here is as it was built, to its leaves.
+  EXPECT_TRUE(std::holds_alternative<TyAny>(tyExp(kept).v));
+  EXPECT_TRUE(std::holds_alternative<TyAny>(tyExp(std::get<EProd>(kept->v).components[0]).v));
+}
+
 TEST(Program, FigureLiteralInAComprehensionConditionStillConverges) {
   // The error holds the set's type, whose condition compares with a figure.
   Program p{{compSet("F", "g", cFig(), rel(var("g"), "/=", lit(figVacia())))},

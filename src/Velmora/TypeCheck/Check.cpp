@@ -64,66 +64,73 @@ std::vector<std::string> duplicates(const std::vector<std::string>& names) {
   return dups;
 }
 
-Exp node(ExpNode n) {
-  return makeRc<ExpNode>(std::move(n));
+// The node of link to fill in with its checked form: the node itself when the link is the only
+// one to it, else a copy, whose children are then shared with the original and so are copied in
+// turn. A check handed the only link to a tree (a body that nobody reads as parsed again) thus
+// fills in the parsed nodes instead of building a second tree next to the first; a check handed
+// a link that its caller keeps copies every node, and the caller's tree stays as it was.
+template <class Node> Node& writable(Rc<Node>& link) {
+  if (Node* own = link.exclusive())
+    return *own;
+  link = makeRc<Node>(*link);
+  return *link.exclusive();
 }
 
-// One check of a tree under one context, its errors appended to one list in rule order.
+// One check of a tree under one context, its errors appended to one list in rule order. Every
+// node comes back as it went in but for its annotation's type and its checked children; a
+// function the context does not know keeps its argument as it went in.
 class Checker {
 public:
-  Checker(const Ctx& c, Errors& errors) : c_(c), errors_(errors) {}
+  Checker(const Ctx& c, const ScopedVars<Ty>& vars, Errors& errors)
+      : c_(c), vars_(vars), errors_(errors) {}
 
   // The checked expression; found receives the node's type before its final fitting.
-  Exp exp(const Exp& e, const Ty& t, Ty* found = nullptr) {
-    return std::visit([&](const auto& n) { return check(n, t, found); }, e->v);
+  Exp exp(Exp e, const Ty& t, Ty* found = nullptr) {
+    ExpNode& node = writable(e);
+    std::visit([&](auto& n) { check(n, t, found); }, node.v);
+    return e;
   }
 
-  Cond cond(const Cond& cnd) {
-    return std::visit(
-        [&](const auto& n) -> Cond {
+  Cond cond(Cond cnd) {
+    CondNode& node = writable(cnd);
+    std::visit(
+        [&](auto& n) {
           using T = std::decay_t<decltype(n)>;
           if constexpr (std::is_same_v<T, Rel>) {
-            Exp left = exp(n.left, anyTy());
-            Exp right = exp(n.right, tyExp(left));
-            if (!anyFits(tyExp(right), comparableTypes()))
-              errors_.push_back(Error{err::Expected{n.ann.pos, comparableTypes(), tyExp(right)}});
-            return makeRc<CondNode>(CondNode{Rel{std::move(left), n.rel, std::move(right), n.ann}});
+            n.left = exp(std::move(n.left), anyTy());
+            n.right = exp(std::move(n.right), tyExp(n.left));
+            if (!anyFits(tyExp(n.right), comparableTypes()))
+              errors_.push_back(Error{err::Expected{n.ann.pos, comparableTypes(), tyExp(n.right)}});
           } else if constexpr (std::is_same_v<T, Pred>) {
-            return makeRc<CondNode>(CondNode{Pred{n.name, exp(n.arg, anySecTy())}});
+            n.arg = exp(std::move(n.arg), anySecTy());
           } else if constexpr (std::is_same_v<T, And>) {
-            std::vector<Cond> members;
-            members.reserve(n.members.size());
-            for (const Cond& m : n.members)
-              members.push_back(cond(m));
-            return makeRc<CondNode>(CondNode{And{std::move(members)}});
+            for (Cond& m : n.members)
+              m = cond(std::move(m));
           } else {
             static_assert(sizeof(T) == 0, "every condition is checked");
           }
         },
-        cnd->v);
+        node.v);
+    return cnd;
   }
 
-  // Alternatives can chain long, so the chain is walked in a loop and rebuilt from its end.
-  ExpG guarded(const ExpG& g, const Ty& t) {
-    std::vector<const ExpSi*> alternatives;
-    const ExpGNode* at = g.get();
-    while (const auto* si = std::get_if<ExpSi>(&at->v)) {
-      alternatives.push_back(si);
-      at = si->rest.get();
+  // Alternatives can chain long, so the chain is walked in a loop, each alternative's value
+  // checked before its guard.
+  ExpG guarded(ExpG g, const Ty& t) {
+    for (ExpG* at = &g;;) {
+      ExpGNode& node = writable(*at);
+      if (auto* si = std::get_if<ExpSi>(&node.v)) {
+        si->value = exp(std::move(si->value), t);
+        si->guard = cond(std::move(si->guard));
+        si->ann.typ = t;
+        at = &si->rest;
+      } else {
+        Else& last = std::get<Else>(node.v);
+        last.value = exp(std::move(last.value), t);
+        last.ann.typ = t;
+        return g;
+      }
     }
-    std::vector<std::pair<Exp, Cond>> checked;
-    checked.reserve(alternatives.size());
-    for (const ExpSi* si : alternatives) {
-      Exp value = exp(si->value, t);
-      checked.emplace_back(std::move(value), cond(si->guard));
-    }
-    const Else& last = std::get<Else>(at->v);
-    ExpG out = makeRc<ExpGNode>(ExpGNode{Else{exp(last.value, t), Ann{last.ann.pos, t}}});
-    for (std::size_t i = alternatives.size(); i-- > 0;)
-      out =
-          makeRc<ExpGNode>(ExpGNode{ExpSi{std::move(checked[i].first), std::move(checked[i].second),
-                                          std::move(out), Ann{alternatives[i]->ann.pos, t}}});
-    return out;
   }
 
 private:
@@ -143,33 +150,34 @@ private:
       *found = t;
   }
 
-  Exp check(const Lit& n, const Ty& t, Ty* found) {
+  void check(Lit& n, const Ty& t, Ty* found) {
     // Numbers are most literals, and their type needs no context.
     const VR* number = std::get_if<VR>(&n.value.v);
     Ty own = number ? (number->number == roundHalfEven(number->number) ? Ty{TyZ{}} : Ty{TyR{}})
                     : tyVal(c_, n.value, n.ann).into(errors_);
     note(found, own);
-    return node(ExpNode{Lit{n.value, Ann{n.ann.pos, fit(n.ann, t, own)}}});
+    n.ann.typ = fit(n.ann, t, own);
   }
 
-  Exp check(const Var& n, const Ty& t, Ty* found) {
-    const Ty* vt = assocFind(c_.ctxV, n.name);
+  void check(Var& n, const Ty& t, Ty* found) {
+    const Ty* vt = assocFind(vars_, n.name);
     if (!vt) {
       errors_.push_back(Error{err::VarNoDef{n.ann.pos, n.name}});
       note(found, anyTy());
-      return node(ExpNode{Var{n.name, Ann{n.ann.pos, anyTy()}}});
+      n.ann.typ = anyTy();
+      return;
     }
     note(found, *vt);
-    return node(ExpNode{Var{n.name, Ann{n.ann.pos, fit(n.ann, t, *vt)}}});
+    n.ann.typ = fit(n.ann, t, *vt);
   }
 
-  Exp check(const OpInf& n, const Ty& t, Ty* found) {
+  void check(OpInf& n, const Ty& t, Ty* found) {
     if (isArith(n.op)) {
-      Exp left = exp(n.left, realTy());
-      Exp right = exp(n.right, realTy());
+      n.left = exp(std::move(n.left), realTy());
+      n.right = exp(std::move(n.right), realTy());
       note(found, realTy());
-      return node(ExpNode{
-          OpInf{std::move(left), n.op, std::move(right), Ann{n.ann.pos, fit(n.ann, t, realTy())}}});
+      n.ann.typ = fit(n.ann, t, realTy());
+      return;
     }
     if (n.op == "!")
       return projection(n, t, found);
@@ -178,19 +186,19 @@ private:
     brainExploded("TC1.");
   }
 
-  Exp projection(const OpInf& n, const Ty& t, Ty* found) {
+  void projection(OpInf& n, const Ty& t, Ty* found) {
     Ty tupleOwn{TyAny{}};
-    Exp tuple = exp(n.left, Ty{TyAnyProd{}}, &tupleOwn);
-    Exp index = exp(n.right, Ty{TyZ{}});
+    n.left = exp(std::move(n.left), Ty{TyAnyProd{}}, &tupleOwn);
+    n.right = exp(std::move(n.right), Ty{TyZ{}});
     Ty own{TyAny{}}, result{TyAny{}};
-    const Lit* lit = std::get_if<Lit>(&index->v);
+    const Lit* lit = std::get_if<Lit>(&n.right->v);
     const VR* number = lit ? std::get_if<VR>(&lit->value.v) : nullptr;
     if (!number) {
       errors_.push_back(Error{err::IndInv{n.ann.pos}});
     } else {
       // A value of a comprehension set over a product fits a tuple place as "any tuple"; its
       // components are those of the set's base.
-      const TyProd* prod = as<TyProd>(tyExp(tuple));
+      const TyProd* prod = as<TyProd>(tyExp(n.left));
       if (!prod)
         if (const auto* comp = as<TyComp>(tupleOwn))
           prod = as<TyProd>(*comp->base);
@@ -206,56 +214,59 @@ private:
       }
     }
     note(found, own);
-    return node(ExpNode{OpInf{std::move(tuple), n.op, std::move(index), Ann{n.ann.pos, result}}});
+    n.ann.typ = std::move(result);
   }
 
-  Exp cons(const OpInf& n, const Ty& t, Ty* found) {
+  // The tail is checked before the head, whose expected type it may tell.
+  void cons(OpInf& n, const Ty& t, Ty* found) {
     const auto* sec = as<TySec>(t);
-    Exp tail = sec ? exp(n.right, t) : exp(n.right, anySecTy());
+    n.right = sec ? exp(std::move(n.right), t) : exp(std::move(n.right), anySecTy());
     Ty el = sec ? *sec->element : anyTy();
     if (as<TyAny>(el)) {
-      if (const auto* tailSec = as<TySec>(tyExp(tail)))
+      if (const auto* tailSec = as<TySec>(tyExp(n.right)))
         el = *tailSec->element;
     }
-    Exp head = exp(n.left, el);
-    Ty own = tySec(tyExp(head));
+    n.left = exp(std::move(n.left), el);
+    Ty own = tySec(tyExp(n.left));
     note(found, own);
-    Ty result = fit(n.ann, t, own);
-    return node(ExpNode{OpInf{std::move(head), n.op, std::move(tail), Ann{n.ann.pos, result}}});
+    n.ann.typ = fit(n.ann, t, own);
   }
 
-  Exp check(const OpPre& n, const Ty& t, Ty* found) {
+  void check(OpPre& n, const Ty& t, Ty* found) {
     if (n.op != "-")
       brainExploded("TC2.");
-    Exp operand = exp(n.operand, realTy());
+    n.operand = exp(std::move(n.operand), realTy());
     note(found, realTy());
-    return node(ExpNode{OpPre{n.op, std::move(operand), Ann{n.ann.pos, fit(n.ann, t, realTy())}}});
+    n.ann.typ = fit(n.ann, t, realTy());
   }
 
-  Exp check(const Ap& n, const Ty& t, Ty* found) {
+  void check(Ap& n, const Ty& t, Ty* found) {
     if (n.fn == stdFunctionNameFirst()) {
-      Exp arg = exp(n.arg, tySec(t));
+      n.arg = exp(std::move(n.arg), tySec(t));
       Ty own{TyAny{}}, result{TyAny{}};
-      if (const auto* sec = as<TySec>(tyExp(arg))) {
+      if (const auto* sec = as<TySec>(tyExp(n.arg))) {
         own = *sec->element;
         result = fit(n.ann, t, own);
       }
       note(found, own);
-      return node(ExpNode{Ap{n.fn, std::move(arg), Ann{n.ann.pos, result}}});
+      n.ann.typ = std::move(result);
+      return;
     }
     if (n.fn == stdFunctionNameRest()) {
-      Exp arg = exp(n.arg, t);
-      const Ty argTy = tyExp(arg);
+      n.arg = exp(std::move(n.arg), t);
+      const Ty argTy = tyExp(n.arg);
       Ty own{TyAny{}}, result{TyAny{}};
       if (as<TySec>(argTy)) {
         own = argTy;
         result = fit(n.ann, t, own);
       } else if (!maybeSequence(argTy)) {
         // The built-in takes only sequences: say so here rather than fail when it runs.
-        errors_.push_back(Error{err::Expected{arg->ann().pos, std::vector<Ty>{anySecTy()}, argTy}});
+        errors_.push_back(
+            Error{err::Expected{n.arg->ann().pos, std::vector<Ty>{anySecTy()}, argTy}});
       }
       note(found, own);
-      return node(ExpNode{Ap{n.fn, std::move(arg), Ann{n.ann.pos, result}}});
+      n.ann.typ = std::move(result);
+      return;
     }
     const FunTy* ft = c_.ctxPF.find(n.fn);
     if (!ft)
@@ -263,46 +274,47 @@ private:
     if (!ft) {
       errors_.push_back(Error{err::FunNoDef{n.ann.pos, n.fn}});
       note(found, anyTy());
-      return node(ExpNode{Ap{n.fn, n.arg, Ann{n.ann.pos, anyTy()}}});
+      n.ann.typ = anyTy(); // the argument stays unchecked
+      return;
     }
     note(found, ft->codomain);
-    Ty result = fit(n.ann, t, ft->codomain);
-    Exp arg = exp(n.arg, ft->domain);
-    return node(ExpNode{Ap{n.fn, std::move(arg), Ann{n.ann.pos, std::move(result)}}});
+    n.ann.typ = fit(n.ann, t, ft->codomain);
+    n.arg = exp(std::move(n.arg), ft->domain);
   }
 
-  Exp check(const EProd& n, const Ty& t, Ty* found) {
-    std::vector<Exp> parts;
-    std::vector<Ty> types;
+  void check(EProd& n, const Ty& t, Ty* found) {
     if (const auto* prod = as<TyProd>(t)) {
       const auto& ts = *prod->components;
       if (ts.size() != n.components.size())
         errors_.push_back(Error{err::ProdLength{n.ann.pos, static_cast<int>(ts.size()),
                                                 static_cast<int>(n.components.size())}});
+      // Components beyond the expected ones are dropped unchecked.
       const std::size_t count = std::min(ts.size(), n.components.size());
+      n.components.resize(count);
       for (std::size_t i = 0; i < count; ++i)
-        parts.push_back(exp(n.components[i], ts[i]));
+        n.components[i] = exp(std::move(n.components[i]), ts[i]);
     } else {
-      for (const Exp& part : n.components)
-        parts.push_back(exp(part, anyTy()));
+      for (Exp& part : n.components)
+        part = exp(std::move(part), anyTy());
     }
-    types.reserve(parts.size());
-    for (const Exp& part : parts)
+    std::vector<Ty> types;
+    types.reserve(n.components.size());
+    for (const Exp& part : n.components)
       types.push_back(tyExp(part));
     Ty own = tyProd(std::move(types));
     note(found, own);
-    Ty result = fit(n.ann, t, own);
-    return node(ExpNode{EProd{std::move(parts), Ann{n.ann.pos, std::move(result)}}});
+    n.ann.typ = fit(n.ann, t, own);
   }
 
   const Ctx& c_;
+  const ScopedVars<Ty>& vars_;
   Errors& errors_;
 };
 
 // One check run by a fresh checker, with the errors it collected.
 template <class F> auto runChecker(const Ctx& c, F&& check) {
   Errors errors;
-  Checker checker(c, errors);
+  Checker checker(c, c.ctxV, errors);
   auto out = check(checker);
   return CheckM<decltype(out)>{std::move(out), std::move(errors)};
 }
@@ -339,8 +351,9 @@ CheckM<CDef> ckCDef(const Ctx& c, const CDef& d) {
 
 namespace {
 
-// The checked body of a function definition, its errors appended to errors.
-ExpG checkBody(const Ctx& c, const FDef& f, Errors& errors) {
+// The checked body of a function definition, its errors appended to errors. The body is taken
+// apart from f, so that a caller that reads it no more hands over its only link (see writable).
+ExpG checkBody(const Ctx& c, const FDef& f, ExpG body, Errors& errors) {
   Ty codomain = cnjToTy(c, true, f.sig.codomain).into(errors);
   const auto& params = f.ecu.params;
   std::vector<Ty> paramTypes;
@@ -363,29 +376,32 @@ ExpG checkBody(const Ctx& c, const FDef& f, Errors& errors) {
     for (const Conj* component : components)
       paramTypes.push_back(cnjToTy(c, true, *component).into(errors));
   }
-  std::vector<std::pair<std::string, Ty>> bindings;
+  // The parameters stand in front of the context's variables, the first one foremost; the
+  // checker reads them apart from the context, which is thus not copied for every definition.
+  ScopedVars<Ty> vars = c.ctxV;
   const std::size_t count = std::min(params.size(), paramTypes.size());
-  for (std::size_t i = 0; i < count; ++i)
-    bindings.emplace_back(params[i], std::move(paramTypes[i]));
-  return ckExpG(addVars(bindings, c), f.ecu.body, codomain).into(errors);
+  for (std::size_t i = count; i-- > 0;)
+    vars.bound = assocCons(params[i], std::move(paramTypes[i]), std::move(vars.bound));
+  Checker checker(c, vars, errors);
+  return checker.guarded(std::move(body), codomain);
 }
 
 } // namespace
 
 CheckM<FDef> ckFDef(const Ctx& c, const FDef& f) {
   Errors errors;
-  ExpG body = checkBody(c, f, errors);
+  ExpG body = checkBody(c, f, f.ecu.body, errors);
   return {FDef{f.name, f.sig, Ecu{f.ecu.params, std::move(body)}, f.ann}, std::move(errors)};
 }
 
 std::pair<std::string, UserFun> ckFun(const Ctx& c, const FDef& f, Errors& errors) {
-  ExpG body = checkBody(c, f, errors);
+  ExpG body = checkBody(c, f, f.ecu.body, errors);
   return {f.name, UserFun{f.ecu.params, std::move(body)}};
 }
 
 std::pair<std::string, UserFun> ckFun(const Ctx& c, FDef&& f, Errors& errors) {
-  ExpG body = checkBody(c, f, errors);
-  f.ecu.body = ExpG();
+  // The parsed nodes become the checked ones.
+  ExpG body = checkBody(c, f, std::move(f.ecu.body), errors);
   return {f.name, UserFun{std::move(f.ecu.params), std::move(body)}};
 }
 

@@ -113,8 +113,8 @@ std::vector<DupGroup> getFnDup(const std::vector<FDef>& funs, const Table<FunTy>
 
 namespace {
 
-// The program check; with release set, each function's body as parsed is released once its
-// check is done, and its parameters move into its row (release is then the very program p).
+// The program check; with release set, each function's body as parsed is turned into its body
+// as checked, and its parameters move into its row (release is then the very program p).
 CheckM<Ctx> checkProgram(const Ctx& c, const Program& p, Program* release) {
   Errors errors;
   auto setGroups = getCnjDup(p.sets);
