@@ -3,6 +3,8 @@
 #include "Velmora/CstProp.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -43,14 +45,33 @@ public:
   // which follows the nesting of expressions, hold only what one kind needs.
   Folded exp(const Exp& e) {
     return std::visit(Overloaded{
-                          [&](const Lit&) { return evaluate(e); },
-                          [&](const Var&) { return evaluate(e); },
+                          [&](const Lit& n) { return literal(e, n); },
+                          [&](const Var&) { return variable(e); },
                           [&](const OpInf& n) { return opInf(e, n); },
                           [&](const OpPre& n) { return opPre(e, n); },
                           [&](const Ap& n) { return apply(e, n); },
                           [&](const EProd& n) { return eProd(e, n); },
                       },
                       e->v);
+  }
+
+  // Folding meets every leaf of every body, so the leaves whose evaluation is known beforehand
+  // are settled here. A literal other than an enumeration element is its own value unless its
+  // annotation asks for a test when it is evaluated (an integer, or a comprehension set's
+  // conditions).
+  Folded literal(const Exp& e, const Lit& n) {
+    const Ty& t = n.ann.typ;
+    if (!std::holds_alternative<VEnum>(n.value.v) && !std::holds_alternative<TyZ>(t.v) &&
+        !std::holds_alternative<TyComp>(t.v))
+      return Folded{e, notSilent};
+    return evaluate(e);
+  }
+  // A variable fails silently when the environment binds none (as at a load), before any
+  // application.
+  Folded variable(const Exp& e) {
+    if (!env_.envV)
+      return Folded{e, 0};
+    return evaluate(e);
   }
 
   [[gnu::noinline]] Folded opInf(const Exp& e, const OpInf& n) {
@@ -61,7 +82,7 @@ public:
                    ? e
                    : rebuild(ExpNode{OpInf{l.exp, n.op, r.exp, n.ann}});
     const int silent = l.ticks != notSilent ? l.ticks : r.ticks;
-    return settle(node, before, silent, [&](int t) { return lookupOperator(env_, n.op) ? t : 0; });
+    return settle(node, before, silent, [&](int t) { return knownOperator(n.op) ? t : 0; });
   }
 
   [[gnu::noinline]] Folded opPre(const Exp& e, const OpPre& n) {
@@ -76,7 +97,8 @@ public:
     Folded a = exp(n.arg);
     Exp node = same(a, n.arg) ? e : rebuild(ExpNode{Ap{n.fn, a.exp, n.ann}});
     return settle(node, before, a.ticks, [&](int t) {
-      const bool known = lookupBuiltin(env_, n.fn) || env_.funs.find(n.fn);
+      // Most applications are of user functions: their table is asked first.
+      const bool known = env_.funs.find(n.fn) || lookupBuiltin(env_, n.fn);
       return 1 + (known ? t : 0);
     });
   }
@@ -140,7 +162,13 @@ public:
 
   // A chain of alternatives is walked, not recursed: it can be as long as a program.
   ExpG expG(const ExpG& g) {
-    std::vector<const ExpG*> levels;
+    // The lists of one chain are the folder's own, kept from chain to chain, so that folding a
+    // program does not allocate them again for every body. A chain folded while another is
+    // (none is today) would find them taken and use lists of its own.
+    std::vector<const ExpG*> levels = std::move(levels_);
+    std::vector<Alt> alts = std::move(alts_);
+    levels.clear();
+    alts.clear();
     for (const ExpG* at = &g;;) {
       levels.push_back(at);
       const ExpSi* alt = std::get_if<ExpSi>(&(*at)->v);
@@ -148,11 +176,6 @@ public:
         break;
       at = &alt->rest;
     }
-    struct Alt {
-      Exp value;
-      Cond guard;
-    };
-    std::vector<Alt> alts;
     alts.reserve(levels.size());
     for (const ExpG* level : levels) {
       if (const ExpSi* alt = std::get_if<ExpSi>(&(*level)->v)) {
@@ -185,6 +208,9 @@ public:
         }
       }
     }
+    alts.clear(); // the folded nodes are held by the chain now, or by nothing
+    levels_ = std::move(levels);
+    alts_ = std::move(alts);
     return out;
   }
 
@@ -205,7 +231,24 @@ public:
   }
 
 private:
+  struct Alt {
+    Exp value;
+    Cond guard;
+  };
+
   static bool same(const Folded& f, const Exp& e) { return f.exp.get() == e.get(); }
+
+  // Whether the environment has the operator, asked for every operator around a variable; the
+  // answers for one-character symbols are kept (0: not asked yet, 1: yes, -1: no).
+  bool knownOperator(const std::string& op) {
+    const auto c = static_cast<unsigned char>(op.empty() ? 0 : op[0]);
+    if (op.size() != 1 || c >= std::size(operatorKnown_))
+      return lookupOperator(env_, op) != nullptr;
+    signed char& known = operatorKnown_[c];
+    if (known == 0)
+      known = lookupOperator(env_, op) ? 1 : -1;
+    return known > 0;
+  }
 
   // A node whose children reported an error stays as it is. A node with a silent child fails
   // silently after entering ticksOf(the child's count) applications, unless that walk would
@@ -225,6 +268,9 @@ private:
 
   Env env_;
   Errors& sink_;
+  signed char operatorKnown_[128] = {};
+  std::vector<const ExpG*> levels_;
+  std::vector<Alt> alts_;
 };
 
 } // namespace
@@ -232,12 +278,24 @@ private:
 std::pair<Ctx, Errors> cstProp(const Ctx& ctx) {
   Errors errors;
   Folder folder(ctx.ctxE, errors);
-  std::vector<std::pair<std::string, UserFun>> rows;
-  rows.reserve(ctx.ctxE.funs.size());
-  for (const auto& [name, fun] : ctx.ctxE.funs.rows())
-    rows.emplace_back(name, UserFun{fun.params, folder.expG(fun.body)});
+  const auto& funs = ctx.ctxE.funs.rows();
+  std::vector<ExpG> bodies;
+  bodies.reserve(funs.size());
+  bool changed = false;
+  for (const auto& row : funs) {
+    bodies.push_back(folder.expG(row.second.body));
+    changed = changed || bodies.back().get() != row.second.body.get();
+  }
   Ctx out = ctx;
-  out.ctxE.funs = Table<UserFun>(std::move(rows));
+  // Most bodies hold a parameter nearly everywhere and fold to themselves; when all do, the
+  // table of functions is the one checked.
+  if (changed) {
+    std::vector<std::pair<std::string, UserFun>> rows;
+    rows.reserve(funs.size());
+    for (std::size_t i = 0; i < funs.size(); ++i)
+      rows.emplace_back(funs[i].first, UserFun{funs[i].second.params, std::move(bodies[i])});
+    out.ctxE.funs = Table<UserFun>(std::move(rows));
+  }
   out.ctxE.code = nullptr; // compiled from the folded bodies by the next stage
   return {std::move(out), std::move(errors)};
 }
