@@ -78,6 +78,12 @@ TEST(CstProp, GuardsStayRelationsAndUnchangedBodiesAreShared) {
   PropM<ExpG> same = propExpG(programOf({}), plain);
   EXPECT_EQ(same.value.get(), plain.get());
   EXPECT_TRUE(same.errors.empty());
+  // A program none of whose bodies folds keeps its table of functions.
+  const Ctx unfolded = programOf({Fun{"g", {"x"}, plain}, countFun()});
+  const auto [kept, keptErrors] = cstProp(unfolded);
+  EXPECT_TRUE(keptErrors.empty());
+  EXPECT_EQ(kept.ctxE.funs.serial(), unfolded.ctxE.funs.serial());
+  EXPECT_EQ(kept.ctxE.funs.find("g")->body.get(), plain.get());
 }
 
 TEST(CstProp, EveryEvaluationErrorOfAConstantNodeRefusesTheLoad) {
@@ -99,6 +105,7 @@ TEST(CstProp, EveryEvaluationErrorOfAConstantNodeRefusesTheLoad) {
        5},
       {"first of nothing", otherwise(ap(stdFunctionNameFirst(), lit(seq({})), 6)), 6},
       {"literal outside its set", otherwise(num(0, 7, pos)), 7},
+      {"fraction where an integer is wanted", otherwise(num(0.5, 11, tyZ())), 11},
       {"call outside its codomain", otherwise(ap("halve", num(5), 8, tyZ())), 8},
       {"endless recursion", otherwise(ap("loop", num(1), 9)), 30},
       {"error inside the called body", otherwise(ap("half", num(1), 10)), 40},
