@@ -497,6 +497,8 @@ template <class T> struct [[nodiscard]] CheckM {
 // With report off it never reports. A comprehension set that reaches itself through its base
 // sets is typed TyAny at the reference that closes the cycle (reported as ConjNoDef there).
 CheckM<Ty> cnjToTy(const Ctx& c, bool report, const Conj& set);
+// The same, its errors appended to errors.
+Ty cnjToTyInto(const Ctx& c, bool report, const Conj& set, Errors& errors);
 CheckM<std::pair<std::string, FunTy>> funTy(const Ctx& c, const FDef& f);
 CheckM<Ctx> updFns(const Ctx& c, const std::vector<FDef>& funs);
 std::optional<Ty> lookupEnum(std::string_view element, const Table<TConj>& sets);

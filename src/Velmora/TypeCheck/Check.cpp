@@ -41,8 +41,22 @@ const std::vector<Ty>& comparableTypes() {
   return types;
 }
 
+// Every operator is one character: a test of that character spares comparing texts.
+bool isOperator(const std::string& op, char symbol) {
+  return op.size() == 1 && op[0] == symbol;
+}
 bool isArith(const std::string& op) {
-  return op == "+" || op == "-" || op == "*" || op == "/" || op == "^";
+  if (op.size() != 1)
+    return false;
+  const char c = op[0];
+  return c == '+' || c == '-' || c == '*' || c == '/' || c == '^';
+}
+
+// A number fits the first of the comparable types: most relations compare numbers.
+bool comparable(const Ty& t) {
+  if (std::holds_alternative<TyR>(t.v) || std::holds_alternative<TyZ>(t.v))
+    return true;
+  return static_cast<bool>(anyFits(t, comparableTypes()));
 }
 
 // Whether a value of this type may be a sequence: anything not known, or a set over sequences.
@@ -99,7 +113,7 @@ public:
           if constexpr (std::is_same_v<T, Rel>) {
             n.left = exp(std::move(n.left), anyTy());
             n.right = exp(std::move(n.right), tyExp(n.left));
-            if (!anyFits(tyExp(n.right), comparableTypes()))
+            if (!comparable(tyExp(n.right)))
               errors_.push_back(Error{err::Expected{n.ann.pos, comparableTypes(), tyExp(n.right)}});
           } else if constexpr (std::is_same_v<T, Pred>) {
             n.arg = exp(std::move(n.arg), anySecTy());
@@ -179,9 +193,9 @@ private:
       n.ann.typ = fit(n.ann, t, realTy());
       return;
     }
-    if (n.op == "!")
+    if (isOperator(n.op, '!'))
       return projection(n, t, found);
-    if (n.op == ":")
+    if (isOperator(n.op, ':'))
       return cons(n, t, found);
     brainExploded("TC1.");
   }
@@ -233,7 +247,7 @@ private:
   }
 
   void check(OpPre& n, const Ty& t, Ty* found) {
-    if (n.op != "-")
+    if (!isOperator(n.op, '-'))
       brainExploded("TC2.");
     n.operand = exp(std::move(n.operand), realTy());
     note(found, realTy());
@@ -354,11 +368,14 @@ namespace {
 // The checked body of a function definition, its errors appended to errors. The body is taken
 // apart from f, so that a caller that reads it no more hands over its only link (see writable).
 ExpG checkBody(const Ctx& c, const FDef& f, ExpG body, Errors& errors) {
-  Ty codomain = cnjToTy(c, true, f.sig.codomain).into(errors);
+  Ty codomain = cnjToTyInto(c, true, f.sig.codomain, errors);
   const auto& params = f.ecu.params;
-  std::vector<Ty> paramTypes;
+  // The parameters stand in front of the context's variables, the first one foremost; the
+  // checker reads them apart from the context, which is thus not copied for every definition.
+  ScopedVars<Ty> vars = c.ctxV;
   if (params.size() == 1) {
-    paramTypes.push_back(cnjToTy(c, true, f.sig.domain).into(errors));
+    vars.bound =
+        assocCons(params[0], cnjToTyInto(c, true, f.sig.domain, errors), std::move(vars.bound));
   } else {
     std::vector<const Conj*> components;
     if (const auto* prod = std::get_if<conj::Prod>(&f.sig.domain.v)) {
@@ -373,15 +390,14 @@ ExpG checkBody(const Ctx& c, const FDef& f, ExpG body, Errors& errors) {
     auto dups = duplicates(params);
     if (!dups.empty())
       errors.push_back(Error{err::ArgsDup{f.ann.pos, f.name, std::move(dups)}});
+    std::vector<Ty> paramTypes;
+    paramTypes.reserve(components.size());
     for (const Conj* component : components)
-      paramTypes.push_back(cnjToTy(c, true, *component).into(errors));
+      paramTypes.push_back(cnjToTyInto(c, true, *component, errors));
+    const std::size_t count = std::min(params.size(), paramTypes.size());
+    for (std::size_t i = count; i-- > 0;)
+      vars.bound = assocCons(params[i], std::move(paramTypes[i]), std::move(vars.bound));
   }
-  // The parameters stand in front of the context's variables, the first one foremost; the
-  // checker reads them apart from the context, which is thus not copied for every definition.
-  ScopedVars<Ty> vars = c.ctxV;
-  const std::size_t count = std::min(params.size(), paramTypes.size());
-  for (std::size_t i = count; i-- > 0;)
-    vars.bound = assocCons(params[i], std::move(paramTypes[i]), std::move(vars.bound));
   Checker checker(c, vars, errors);
   return checker.guarded(std::move(body), codomain);
 }

@@ -110,26 +110,37 @@ template <class T> const T* as(const Ty& t) {
 
 } // namespace
 
+Ty cnjToTyInto(const Ctx& c, bool report, const Conj& set, Errors& errors) {
+  // Most signatures name the numbers, whose types need no walk: no other set is reached.
+  if (std::holds_alternative<conj::R>(set.v))
+    return Ty{TyR{}};
+  if (std::holds_alternative<conj::Z>(set.v))
+    return Ty{TyZ{}};
+  InProgress open;
+  return setType(c, report, set, errors, open);
+}
+
 CheckM<Ty> cnjToTy(const Ctx& c, bool report, const Conj& set) {
   Errors errors;
-  InProgress open;
-  Ty t = setType(c, report, set, errors, open);
+  Ty t = cnjToTyInto(c, report, set, errors);
   return {std::move(t), std::move(errors)};
 }
 
 CheckM<std::pair<std::string, FunTy>> funTy(const Ctx& c, const FDef& f) {
   Errors errors;
-  Ty dom = cnjToTy(c, false, f.sig.domain).into(errors);
-  Ty cod = cnjToTy(c, false, f.sig.codomain).into(errors);
+  Ty dom = cnjToTyInto(c, false, f.sig.domain, errors);
+  Ty cod = cnjToTyInto(c, false, f.sig.codomain, errors);
   return {{f.name, FunTy{std::move(dom), std::move(cod)}}, std::move(errors)};
 }
 
 CheckM<Ctx> updFns(const Ctx& c, const std::vector<FDef>& funs) {
-  Errors errors;
+  Errors errors; // none: the types are found without reporting
   std::vector<Table<FunTy>::Row> rows;
   rows.reserve(funs.size());
-  for (const FDef& f : funs)
-    rows.push_back(funTy(c, f).into(errors));
+  for (const FDef& f : funs) {
+    Ty dom = cnjToTyInto(c, false, f.sig.domain, errors);
+    rows.emplace_back(f.name, FunTy{std::move(dom), cnjToTyInto(c, false, f.sig.codomain, errors)});
+  }
   Ctx out = c;
   out.ctxF = Table<FunTy>(std::move(rows));
   return {std::move(out), std::move(errors)};
