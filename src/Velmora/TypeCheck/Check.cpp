@@ -159,6 +159,17 @@ private:
     errors_.push_back(Error{err::Expected{ann.pos, std::vector<Ty>{t}, x}});
     return anyTy();
   }
+  // ann.typ = fit(ann, t, x). A number where a number is wanted is most fittings: the real type
+  // is put in place without copying types around, and left as it is when already there.
+  void fitInto(Ann& ann, const Ty& t, const Ty& x) {
+    if (std::holds_alternative<TyR>(t.v) &&
+        (std::holds_alternative<TyR>(x.v) || std::holds_alternative<TyZ>(x.v))) {
+      if (!std::holds_alternative<TyR>(ann.typ.v))
+        ann.typ.v.emplace<TyR>();
+      return;
+    }
+    ann.typ = fit(ann, t, x);
+  }
   static void note(Ty* found, const Ty& t) {
     if (found)
       *found = t;
@@ -170,7 +181,7 @@ private:
     Ty own = number ? (number->number == roundHalfEven(number->number) ? Ty{TyZ{}} : Ty{TyR{}})
                     : tyVal(c_, n.value, n.ann).into(errors_);
     note(found, own);
-    n.ann.typ = fit(n.ann, t, own);
+    fitInto(n.ann, t, own);
   }
 
   void check(Var& n, const Ty& t, Ty* found) {
@@ -182,7 +193,7 @@ private:
       return;
     }
     note(found, *vt);
-    n.ann.typ = fit(n.ann, t, *vt);
+    fitInto(n.ann, t, *vt);
   }
 
   void check(OpInf& n, const Ty& t, Ty* found) {
@@ -190,7 +201,7 @@ private:
       n.left = exp(std::move(n.left), realTy());
       n.right = exp(std::move(n.right), realTy());
       note(found, realTy());
-      n.ann.typ = fit(n.ann, t, realTy());
+      fitInto(n.ann, t, realTy());
       return;
     }
     if (isOperator(n.op, '!'))
@@ -243,7 +254,7 @@ private:
     n.left = exp(std::move(n.left), el);
     Ty own = tySec(tyExp(n.left));
     note(found, own);
-    n.ann.typ = fit(n.ann, t, own);
+    fitInto(n.ann, t, own);
   }
 
   void check(OpPre& n, const Ty& t, Ty* found) {
@@ -251,7 +262,7 @@ private:
       brainExploded("TC2.");
     n.operand = exp(std::move(n.operand), realTy());
     note(found, realTy());
-    n.ann.typ = fit(n.ann, t, realTy());
+    fitInto(n.ann, t, realTy());
   }
 
   void check(Ap& n, const Ty& t, Ty* found) {
@@ -292,7 +303,7 @@ private:
       return;
     }
     note(found, ft->codomain);
-    n.ann.typ = fit(n.ann, t, ft->codomain);
+    fitInto(n.ann, t, ft->codomain);
     n.arg = exp(std::move(n.arg), ft->domain);
   }
 
@@ -317,7 +328,7 @@ private:
       types.push_back(tyExp(part));
     Ty own = tyProd(std::move(types));
     note(found, own);
-    n.ann.typ = fit(n.ann, t, own);
+    fitInto(n.ann, t, own);
   }
 
   const Ctx& c_;
