@@ -237,6 +237,16 @@ public:
 
   Table() = default;
   explicit Table(std::vector<Row> rows) : data_(std::make_shared<const Data>(std::move(rows))) {}
+  // A table whose rows carry the names of another table's rows in the same order reads that
+  // table's name index instead of building one of its own: a program's function types and its
+  // functions are both listed in definition order, and the index is most of a table's cost.
+  // Rows of other names get an index of their own.
+  template <class U>
+  Table(std::vector<Row> rows, const Table<U>& sameNames)
+      : data_(sameNamesAs(rows, sameNames)
+                  ? std::make_shared<const Data>(std::move(rows), sameNames.data_,
+                                                 sameNames.data_->index)
+                  : std::make_shared<const Data>(std::move(rows))) {}
   // The table that source returns (the same one on every call), obtained on the first read: a
   // context that is never checked against it never has it built.
   explicit Table(const Table& (*source)()) : source_(source) {}
@@ -248,8 +258,8 @@ public:
   std::size_t position(std::string_view name) const {
     if (!data())
       return 0;
-    auto it = data_->first.find(name);
-    return it == data_->first.end() ? data_->rows.size() : it->second;
+    auto it = data_->index->find(name);
+    return it == data_->index->end() ? data_->rows.size() : it->second;
   }
   // The first row of that name, or null.
   const T* find(std::string_view name) const {
@@ -262,18 +272,33 @@ public:
   std::uint64_t serial() const { return data() ? data_->serial : 0; }
 
 private:
+  template <class> friend class Table;
+  using NameIndex = std::unordered_map<std::string_view, std::size_t, detail::NameHash>;
   struct Data {
     explicit Data(std::vector<Row> r) : rows(std::move(r)), extra(rows) {
       first.reserve(rows.size());
       for (std::size_t i = 0; i < rows.size(); ++i)
         first.try_emplace(rows[i].first, i);
     }
+    Data(std::vector<Row> r, std::shared_ptr<const void> holder, const NameIndex* shared)
+        : rows(std::move(r)), indexHolder(std::move(holder)), index(shared), extra(rows) {}
     std::vector<Row> rows;
     std::uint64_t serial = nextSerial();
-    // Keyed by the names in rows, which never change once the table is built.
-    std::unordered_map<std::string_view, std::size_t, detail::NameHash> first;
+    // Keyed by the names in rows, which never change once the table is built; empty when the
+    // index of another table is read.
+    NameIndex first;
+    std::shared_ptr<const void> indexHolder; // that other table, whose names the keys are
+    const NameIndex* index = &first;
     TableExtra<T> extra;
   };
+  template <class U> static bool sameNamesAs(const std::vector<Row>& rows, const Table<U>& other) {
+    if (!other.data() || other.data_->rows.size() != rows.size())
+      return false;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].first != other.data_->rows[i].first)
+        return false;
+    return true;
+  }
   static std::uint64_t nextSerial() {
     static std::atomic<std::uint64_t> last{0};
     return ++last;

@@ -36,6 +36,27 @@ TEST(Context, TablesKeepOrderAndFirstMatch) {
   EXPECT_EQ(c.ctxPF.size(), stdFT().size());
 }
 
+TEST(Context, ATableOfTheSameNamesReadsTheOtherIndexAndOutlivesIt) {
+  using Rows = std::vector<std::pair<std::string, int>>;
+  Table<int> same;
+  Table<int> other;
+  {
+    const Table<std::string> names(
+        std::vector<std::pair<std::string, std::string>>{{"f", "a"}, {"g", "b"}, {"f", "c"}});
+    same = Table<int>(Rows{{"f", 1}, {"g", 2}, {"f", 3}}, names);
+    other = Table<int>(Rows{{"g", 1}, {"f", 2}, {"f", 3}}, names);
+  } // same still reads the index of names
+  EXPECT_EQ(*same.find("f"), 1);
+  EXPECT_EQ(*same.find("g"), 2);
+  EXPECT_EQ(same.find("h"), nullptr);
+  EXPECT_EQ(same.position("h"), 3u);
+  EXPECT_EQ(*other.find("g"), 1);
+  EXPECT_EQ(*other.find("f"), 2);
+  EXPECT_NE(same.serial(), other.serial());
+  const Table<int> none(Rows{{"f", 1}}, Table<std::string>());
+  EXPECT_EQ(*none.find("f"), 1);
+}
+
 TEST(Context, OrderedInsertionReplacesAnEqualName) {
   Assoc<Val> vars;
   for (const auto& [name, value] : std::vector<std::pair<std::string, double>>{

@@ -294,7 +294,7 @@ std::pair<Ctx, Errors> cstProp(const Ctx& ctx) {
     rows.reserve(funs.size());
     for (std::size_t i = 0; i < funs.size(); ++i)
       rows.emplace_back(funs[i].first, UserFun{funs[i].second.params, std::move(bodies[i])});
-    out.ctxE.funs = Table<UserFun>(std::move(rows));
+    out.ctxE.funs = Table<UserFun>(std::move(rows), ctx.ctxE.funs);
   }
   out.ctxE.code = nullptr; // compiled from the folded bodies by the next stage
   return {std::move(out), std::move(errors)};

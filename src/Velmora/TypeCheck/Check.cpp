@@ -160,12 +160,17 @@ private:
     return anyTy();
   }
   // ann.typ = fit(ann, t, x). A number where a number is wanted is most fittings: the real type
-  // is put in place without copying types around, and left as it is when already there.
+  // is put in place without copying types around, and left as it is when already there. Where
+  // anything is wanted (a relation's left operand), whatever is found fits as it is.
   void fitInto(Ann& ann, const Ty& t, const Ty& x) {
     if (std::holds_alternative<TyR>(t.v) &&
         (std::holds_alternative<TyR>(x.v) || std::holds_alternative<TyZ>(x.v))) {
       if (!std::holds_alternative<TyR>(ann.typ.v))
         ann.typ.v.emplace<TyR>();
+      return;
+    }
+    if (std::holds_alternative<TyAny>(t.v)) {
+      ann.typ = x;
       return;
     }
     ann.typ = fit(ann, t, x);

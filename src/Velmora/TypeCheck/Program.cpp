@@ -139,7 +139,7 @@ CheckM<Ctx> checkProgram(const Ctx& c, const Program& p, Program* release) {
   Ctx out = std::move(c1);
   if (!setsAsRead(out.ctxC, p.sets))
     out.ctxC = Table<TConj>(initCnjs(p.sets));
-  out.ctxE.funs = Table<UserFun>(std::move(funs));
+  out.ctxE.funs = Table<UserFun>(std::move(funs), out.ctxF); // the same names in the same order
   return {std::move(out), std::move(errors)};
 }
 
