@@ -204,10 +204,19 @@ template <class T> std::vector<std::pair<std::string, T>> assocRows(const Scoped
   return rows;
 }
 
+// A name with its hash, so that looking it up in several tables hashes it once.
+struct HashedName {
+  explicit HashedName(std::string_view t) : text(t), hash(std::hash<std::string_view>{}(t)) {}
+  std::string_view text;
+  std::size_t hash;
+  friend bool operator==(const HashedName& a, std::string_view b) { return a.text == b; }
+};
+
 namespace detail {
 struct NameHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  std::size_t operator()(const HashedName& name) const { return name.hash; }
 };
 } // namespace detail
 
@@ -255,17 +264,11 @@ public:
   std::size_t size() const { return rows().size(); }
   bool empty() const { return rows().empty(); }
   // The position of the first row of that name, or size() when there is none.
-  std::size_t position(std::string_view name) const {
-    if (!data())
-      return 0;
-    auto it = data_->index->find(name);
-    return it == data_->index->end() ? data_->rows.size() : it->second;
-  }
+  std::size_t position(std::string_view name) const { return positionOf(name); }
+  std::size_t position(const HashedName& name) const { return positionOf(name); }
   // The first row of that name, or null.
-  const T* find(std::string_view name) const {
-    std::size_t i = position(name);
-    return i < size() ? &data_->rows[i].second : nullptr;
-  }
+  const T* find(std::string_view name) const { return rowOf(positionOf(name)); }
+  const T* find(const HashedName& name) const { return rowOf(positionOf(name)); }
   const TableExtra<T>& extra() const { return data() ? data_->extra : noExtra(); }
   // A number that no other table of T in this run carries (0: the empty table), so a cache keyed
   // on it never takes a new table for a freed one that had the same address.
@@ -273,7 +276,15 @@ public:
 
 private:
   template <class> friend class Table;
-  using NameIndex = std::unordered_map<std::string_view, std::size_t, detail::NameHash>;
+  using NameIndex =
+      std::unordered_map<std::string_view, std::size_t, detail::NameHash, std::equal_to<>>;
+  template <class Key> std::size_t positionOf(const Key& name) const {
+    if (!data())
+      return 0;
+    auto it = data_->index->find(name);
+    return it == data_->index->end() ? data_->rows.size() : it->second;
+  }
+  const T* rowOf(std::size_t i) const { return i < size() ? &data_->rows[i].second : nullptr; }
   struct Data {
     explicit Data(std::vector<Row> r) : rows(std::move(r)), extra(rows) {
       first.reserve(rows.size());

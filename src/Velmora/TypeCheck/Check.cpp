@@ -298,9 +298,10 @@ private:
       n.ann.typ = std::move(result);
       return;
     }
-    const FunTy* ft = c_.ctxPF.find(n.fn);
+    const HashedName name(n.fn);
+    const FunTy* ft = c_.ctxPF.find(name);
     if (!ft)
-      ft = c_.ctxF.find(n.fn);
+      ft = c_.ctxF.find(name);
     if (!ft) {
       errors_.push_back(Error{err::FunNoDef{n.ann.pos, n.fn}});
       note(found, anyTy());
