@@ -102,6 +102,12 @@ std::optional<std::u32string> decodeUtf8Strict(std::string_view s) {
 std::string encodeUtf8(std::u32string_view s) {
   // Nearly every name is ASCII: one byte per character, written without growing the string.
   if (std::all_of(s.begin(), s.end(), [](char32_t c) { return c < 0x80; })) {
+    // A short name is narrowed on the stack and copied into the string's own buffer at once.
+    char buf[16];
+    if (s.size() <= sizeof buf) {
+      std::copy(s.begin(), s.end(), buf);
+      return std::string(buf, s.size());
+    }
     std::string ascii(s.size(), '\0');
     std::copy(s.begin(), s.end(), ascii.begin());
     return ascii;
@@ -344,22 +350,27 @@ inline bool skipBlanks(const Ctx& c, State& s) {
 }
 
 // A token's own characters are read; the blanks and comments after them follow.
-template <class T> Reply<T> lexeme(Ctx& c, T&& value, State after, Err&& trailing) {
-  if (!c.track) {
-    // Without items the blanks' outcome is only where they end, and whether they end at all.
-    State e = after;
-    if (!skipBlanks(c, e))
-      return failReply<T>(true, Err{posOf(e), {}});
-    return okReply<T>(std::move(value), true, e, Err{posOf(e), {}});
-  }
+// Out of line: the run with items is rare, and the path without them stays small enough to be
+// part of every token.
+template <class T>
+[[gnu::noinline]] Reply<T> trackedLexeme(Ctx& c, T&& value, State after, Err&& trailing) {
   Reply<Unit> ws = whiteSpace(c, after);
   if (!ws.ok)
     return failReply<T>(true, std::move(ws.err));
-  if (!c.track)
-    return okReply<T>(std::move(value), true, ws.st, std::move(ws.err));
   if (ws.consumed)
     return okReply<T>(std::move(value), true, ws.st, std::move(ws.err));
   return okReply<T>(std::move(value), true, ws.st, merge(std::move(trailing), std::move(ws.err)));
+}
+
+template <class T>
+[[gnu::always_inline]] inline Reply<T> lexeme(Ctx& c, T&& value, State after, Err&& trailing) {
+  if (c.track)
+    return trackedLexeme(c, std::move(value), after, std::move(trailing));
+  // Without items the blanks' outcome is only where they end, and whether they end at all.
+  State e = after;
+  if (!skipBlanks(c, e))
+    return failReply<T>(true, Err{posOf(e), {}});
+  return okReply<T>(std::move(value), true, e, Err{posOf(e), {}});
 }
 
 Err nameTrailing(const Ctx& c, const State& s) {
