@@ -65,13 +65,6 @@ ExpG mkExpG(ExpGNode n) {
   return makeRc<ExpGNode>(std::move(n));
 }
 
-// No expression is EProd of none, one is itself, more are EProd of all.
-[[gnu::noinline]] Exp eProd(const Ctx& c, State at, std::vector<Exp> es) {
-  if (es.size() == 1)
-    return std::move(es.front());
-  return mkExp(EProd{std::move(es), c.mkAnn(at)});
-}
-
 // "(" inner ")"
 template <class T, class Inner> Reply<T> parens(Ctx& c, State s, Inner&& inner) {
   const Vocab& v = c.voc();
@@ -90,20 +83,20 @@ template <class T, class Inner> Reply<T> parens(Ctx& c, State s, Inner&& inner) 
 
 auto commaSym = [](Ctx& c, State s) { return symbol(c, s, c.voc().comma); };
 
-// "(" zero or more elements separated by "," ")", in one frame. Every element's trailing items
-// join the failed "," after it.
-template <class T> Reply<std::vector<T>> parenList(Ctx& c, State s, Reply<T> (*elem)(Ctx&, State)) {
+// "(" zero or more elements separated by "," ")", in one frame, each element read going to
+// sink. Every element's trailing items join the failed "," after it.
+template <class T, class Sink>
+Reply<Unit> parenElements(Ctx& c, State s, Reply<T> (*elem)(Ctx&, State), Sink&& sink) {
   const Vocab& v = c.voc();
   Steps q(c, s);
   Reply<Unit> open = symbol(c, s, v.lparen);
   if (!q.step(open))
-    return q.template fail<std::vector<T>>();
-  std::vector<T> out;
+    return q.template fail<Unit>();
   Reply<T> e = elem(c, q.st);
   if (e.ok || e.consumed) {
     if (!q.step(e))
-      return q.template fail<std::vector<T>>();
-    out.push_back(std::move(e.value));
+      return q.template fail<Unit>();
+    sink(std::move(e.value));
     for (;;) {
       Reply<Unit> comma = symbol(c, q.st, v.comma);
       if (!comma.ok) {
@@ -114,8 +107,8 @@ template <class T> Reply<std::vector<T>> parenList(Ctx& c, State s, Reply<T> (*e
       q.step(comma);
       Reply<T> next = elem(c, q.st);
       if (!q.step(next))
-        return q.template fail<std::vector<T>>();
-      out.push_back(std::move(next.value));
+        return q.template fail<Unit>();
+      sink(std::move(next.value));
     }
   } else {
     Reply<Unit> none = emptyOk(q.st, std::move(e));
@@ -123,12 +116,35 @@ template <class T> Reply<std::vector<T>> parenList(Ctx& c, State s, Reply<T> (*e
   }
   Reply<Unit> close = symbol(c, q.st, v.rparen);
   if (!q.step(close))
-    return q.template fail<std::vector<T>>();
-  return q.ok(std::move(out));
+    return q.template fail<Unit>();
+  return q.ok(Unit{});
 }
 
-Reply<std::vector<Exp>> expList(Ctx& c, State s) {
-  return parenList<Exp>(c, s, pExp);
+template <class T> Reply<std::vector<T>> parenList(Ctx& c, State s, Reply<T> (*elem)(Ctx&, State)) {
+  std::vector<T> out;
+  Reply<Unit> r = parenElements(c, s, elem, [&](T&& x) { out.push_back(std::move(x)); });
+  return Reply<std::vector<T>>{r.ok, r.consumed, std::move(out), r.st, std::move(r.err)};
+}
+
+// A parenthesised list of expressions as one: no expression is EProd of none, one is itself,
+// more are EProd of all. A list of one, an application's usual argument, gets no vector.
+Reply<Exp> expTuple(Ctx& c, State s, State at) {
+  Exp one;
+  std::vector<Exp> all;
+  std::size_t n = 0;
+  Reply<Unit> r = parenElements(c, s, pExp, [&](Exp&& e) {
+    if (n == 1)
+      all.push_back(std::move(one));
+    if (n == 0)
+      one = std::move(e);
+    else
+      all.push_back(std::move(e));
+    ++n;
+  });
+  if (!r.ok)
+    return Reply<Exp>{false, r.consumed, Exp{}, r.st, std::move(r.err)};
+  Exp tuple = n == 1 ? std::move(one) : mkExp(EProd{std::move(all), c.mkAnn(at)});
+  return Reply<Exp>{true, r.consumed, std::move(tuple), r.st, std::move(r.err)};
 }
 
 // ---- Set expressions ----
@@ -261,8 +277,7 @@ Reply<Exp> pTermPos(Ctx& c, State s) {
 }
 
 [[gnu::noinline]] Reply<Exp> tupleTerm(Ctx& c, State s, State t) {
-  return mapReply<Exp>(expList(c, s),
-                       [&](std::vector<Exp> es) { return eProd(c, t, std::move(es)); });
+  return expTuple(c, s, t);
 }
 
 // A name, and the argument list that makes it an application.
@@ -274,7 +289,7 @@ Reply<Exp> pTermPos(Ctx& c, State s) {
   // Without items a list that does not open leaves nothing: the name alone is the term.
   if (!c.track && (q.st.p == c.end || *q.st.p != U'('))
     return q.ok(mkVar(f.value, c, t));
-  Reply<std::vector<Exp>> args = expList(c, q.st);
+  Reply<Exp> args = expTuple(c, q.st, t);
   if (!args.ok && !args.consumed) {
     Reply<Unit> none = emptyOk(q.st, std::move(args));
     q.step(none);
@@ -282,7 +297,7 @@ Reply<Exp> pTermPos(Ctx& c, State s) {
   }
   if (!q.step(args))
     return q.fail<Exp>();
-  return q.ok(mkExp(Ap{encodeUtf8(f.value), eProd(c, t, std::move(args.value)), c.mkAnn(t)}));
+  return q.ok(mkExp(Ap{encodeUtf8(f.value), std::move(args.value), c.mkAnn(t)}));
 }
 
 Reply<Exp> pTerm(Ctx& c, State s, State t) {
@@ -354,6 +369,22 @@ const LevelOps& levelOps(int level) {
       {{&vocab().colon, nullptr}, 1},
   };
   return table[level];
+}
+
+// The first characters of the operators of the table's infix levels.
+inline bool beginsOperator(char32_t ch) {
+  switch (ch) {
+  case U'!':
+  case U'^':
+  case U'*':
+  case U'/':
+  case U'+':
+  case U'-':
+  case U':':
+    return true;
+  default:
+    return false;
+  }
 }
 
 // After an operand, the levels try their operators in order, tightest first, until one matches.
@@ -444,6 +475,9 @@ Reply<Exp> operatorTable(Ctx& c, State s, State a) {
     ~ChainNest() { c.depth -= operators; }
   } chain{c};
   for (;;) {
+    // Without items a character that begins no operator ends the chain and leaves nothing.
+    if (!c.track && (q.st.p == c.end || !beginsOperator(*q.st.p)))
+      break;
     Reply<Unit> matched;
     const Word* op = nullptr;
     Err noMatch;
