@@ -318,7 +318,7 @@ bool skipBlockBody(const Ctx& c, State& s) {
 
 // The blanks and comments from s on. False when the input ends inside a block comment (s is
 // then at the end).
-inline bool skipBlanks(const Ctx& c, State& s) {
+[[gnu::noinline]] bool skipAllBlanks(const Ctx& c, State& s) {
   while (s.p != c.end) {
     char32_t ch = *s.p;
     // The first character of a token: no ASCII blank is above the space.
@@ -347,6 +347,24 @@ inline bool skipBlanks(const Ctx& c, State& s) {
     }
   }
   return true;
+}
+
+// The usual case inline: spaces and then a token's first character. Line breaks, other blanks
+// and comments go the general way.
+inline bool skipBlanks(const Ctx& c, State& s) {
+  for (;;) {
+    if (s.p == c.end)
+      return true;
+    char32_t ch = *s.p;
+    if (ch == U' ') {
+      ++s.p;
+      ++s.col;
+      continue;
+    }
+    if (ch > U' ' && ch < 0x80 && ch != U'-' && ch != U'{')
+      return true;
+    return skipAllBlanks(c, s);
+  }
 }
 
 // A token's own characters are read; the blanks and comments after them follow.
