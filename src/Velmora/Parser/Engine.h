@@ -135,6 +135,8 @@ struct Word {
   std::string utf8;
   std::string quoted; // the text in double quotes: what a failed attempt expected
   std::string endOf;  // "end of " and the quoted text: what a following letter prevented
+  // No tab or line break in the text: reading it moves the column by its length.
+  bool flat = true;
 };
 
 struct Vocab;

@@ -141,16 +141,15 @@ std::string encodeUtf8(std::u32string_view s) {
 Word makeWord(std::string utf8) {
   Word w;
   w.text = decodeUtf8Lenient(utf8);
+  w.flat = std::none_of(w.text.begin(), w.text.end(),
+                        [](char32_t ch) { return ch == U'\n' || ch == U'\t'; });
   w.quoted = quoteText(utf8);
   w.endOf = "end of " + w.quoted;
   w.utf8 = std::move(utf8);
   return w;
 }
 
-const std::string* Vocab::reservedText(std::u32string_view name) const {
-  if (!name.empty() && name.front() < 0x80 &&
-      !(reservedStarts[name.front() >> 6] >> (name.front() & 63) & 1))
-    return nullptr;
+const std::string* Vocab::lookUpReserved(std::u32string_view name) const {
   auto it = std::lower_bound(reserved.begin(), reserved.end(), name,
                              [](const auto& e, std::u32string_view n) { return e.first < n; });
   if (it != reserved.end() && it->first == name)
@@ -391,11 +390,14 @@ template <class T>
   return okReply<T>(std::move(value), true, e, Err{posOf(e), {}});
 }
 
-Err nameTrailing(const Ctx& c, const State& s) {
-  if (!c.track)
-    return Err{posOf(s), {}};
+[[gnu::noinline]] Err trackedNameTrailing(const Ctx& c, const State& s) {
   Item sys = sysAt(c, s.p);
   return Err{posOf(s), {expectText(kLetterOrDigit), sys, expectText(kUnderscore), sys}};
+}
+inline Err nameTrailing(const Ctx& c, const State& s) {
+  if (!c.track)
+    return Err{posOf(s), {}};
+  return trackedNameTrailing(c, s);
 }
 
 // The error of a token whose first character does not fit: expected is the token's name.
@@ -482,8 +484,13 @@ template <class Follow> Reply<Unit> wordToken(Ctx& c, State s, const Word& w, Fo
   if (i < w.text.size())
     return failReply<Unit>(false, literalErr(c, s, i, w.quoted));
   State e = s;
-  for (std::size_t k = 0; k < i; ++k)
-    advance(e);
+  if (w.flat) {
+    e.p += i;
+    e.col += static_cast<int>(i);
+  } else {
+    for (std::size_t k = 0; k < i; ++k)
+      advance(e);
+  }
   if (e.p != c.end && follows(*e.p)) {
     char32_t next = *e.p;
     advance(e);

@@ -44,8 +44,15 @@ struct Vocab {
   // character is not looked up.
   std::uint64_t reservedStarts[2] = {0, 0};
 
-  // The reserved-word text when name is reserved, else null.
-  const std::string* reservedText(std::u32string_view name) const;
+  // The reserved-word text when name is reserved, else null. Most names are told apart by
+  // their first character alone, inline.
+  const std::string* reservedText(std::u32string_view name) const {
+    if (!name.empty() && name.front() < 0x80 &&
+        !(reservedStarts[name.front() >> 6] >> (name.front() & 63) & 1))
+      return nullptr;
+    return lookUpReserved(name);
+  }
+  const std::string* lookUpReserved(std::u32string_view name) const;
 };
 const Vocab& vocab();
 
