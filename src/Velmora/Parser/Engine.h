@@ -278,6 +278,10 @@ struct Steps {
   template <class U> Reply<std::decay_t<U>> ok(U&& v) {
     return okReply(std::forward<U>(v), consumed, st, std::move(trailing));
   }
+  // The success whose value make() builds in the reply itself: a definition is moved once less.
+  template <class U, class Make> Reply<U> okBuilt(Make&& make) {
+    return Reply<U>{true, consumed, make(), st, std::move(trailing)};
+  }
 };
 
 // Ordered choice with commitment: an alternative that consumed, or that succeeded, decides.

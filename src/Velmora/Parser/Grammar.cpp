@@ -820,8 +820,10 @@ Reply<FDef> pFDef(Ctx& c, State s) {
   Reply<ExpG> body = pExpG(c, q.st);
   if (!q.step(body))
     return q.fail<FDef>();
-  return q.ok(FDef{std::move(nameUtf8), Sig{std::move(dom.value), std::move(cod.value)},
-                   Ecu{std::move(params.value), std::move(body.value)}, c.mkAnn(s)});
+  return q.okBuilt<FDef>([&] {
+    return FDef{std::move(nameUtf8), Sig{std::move(dom.value), std::move(cod.value)},
+                Ecu{std::move(params.value), std::move(body.value)}, c.mkAnn(s)};
+  });
 }
 
 Reply<ProgramFile> pProgram(Ctx& c, State s) {
