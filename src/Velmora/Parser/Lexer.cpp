@@ -99,15 +99,9 @@ std::optional<std::u32string> decodeUtf8Strict(std::string_view s) {
   return out;
 }
 
-std::string encodeUtf8(std::u32string_view s) {
-  // Nearly every name is ASCII: one byte per character, written without growing the string.
+std::string encodeUtf8Long(std::u32string_view s) {
+  // Nearly every text is ASCII: one byte per character, written without growing the string.
   if (std::all_of(s.begin(), s.end(), [](char32_t c) { return c < 0x80; })) {
-    // A short name is narrowed on the stack and copied into the string's own buffer at once.
-    char buf[16];
-    if (s.size() <= sizeof buf) {
-      std::copy(s.begin(), s.end(), buf);
-      return std::string(buf, s.size());
-    }
     std::string ascii(s.size(), '\0');
     std::copy(s.begin(), s.end(), ascii.begin());
     return ascii;

@@ -69,7 +69,21 @@ Word makeWord(std::string utf8);
 // Malformed sequences of a typed line become U+FFFD; a file's text must be well formed.
 std::u32string decodeUtf8Lenient(std::string_view s);
 std::optional<std::u32string> decodeUtf8Strict(std::string_view s);
-std::string encodeUtf8(std::u32string_view s);
+std::string encodeUtf8Long(std::u32string_view s); // any text
+// A name is nearly always short and ASCII: it is narrowed on the stack and copied into the
+// string's own buffer at once, inline; anything else goes the general way.
+inline std::string encodeUtf8(std::u32string_view s) {
+  constexpr std::size_t kShort = 15; // what a string holds without an allocation
+  if (s.size() > kShort)
+    return encodeUtf8Long(s);
+  char buf[kShort];
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] >= 0x80)
+      return encodeUtf8Long(s);
+    buf[i] = static_cast<char>(s[i]);
+  }
+  return std::string(buf, s.size());
+}
 
 Reply<Unit> whiteSpace(Ctx& c, State s);
 Reply<std::string> identifier(Ctx& c, State s);
