@@ -516,7 +516,8 @@ Reply<Exp> operatorTable(Ctx& c, State s, State a) {
 
 // ---- Conditions ----
 
-Reply<std::string> pRelOp(Ctx& c, State s) {
+// The operator read, as its word: its text is copied once, into the relation.
+Reply<const Word*> pRelOp(Ctx& c, State s) {
   const Vocab& v = c.voc();
   if (!c.track) {
     // Only the operator that matches is read; the others fail without consuming. The first
@@ -540,15 +541,15 @@ Reply<std::string> pRelOp(Ctx& c, State s) {
     }
     for (const Word* w : candidates)
       if (w && operatorMatches(c, s, *w))
-        return mapReply<std::string>(reservedOp(c, s, *w), [&](Unit) { return w->utf8; });
-    return failReply<std::string>(false, Err{posOf(s), {}});
+        return mapReply<const Word*>(reservedOp(c, s, *w), [&](Unit) { return w; });
+    return failReply<const Word*>(false, Err{posOf(s), {}});
   }
   auto rel = [](const Word& w) {
     return [&w](Ctx& c2, State s2) {
-      return mapReply<std::string>(reservedOp(c2, s2, w), [&](Unit) { return w.utf8; });
+      return mapReply<const Word*>(reservedOp(c2, s2, w), [&](Unit) { return &w; });
     };
   };
-  return choice<std::string>(c, s, rel(v.eq2), rel(v.neq), rel(v.lt), rel(v.le), rel(v.gt),
+  return choice<const Word*>(c, s, rel(v.eq2), rel(v.neq), rel(v.lt), rel(v.le), rel(v.gt),
                              rel(v.ge));
 }
 
@@ -661,14 +662,14 @@ namespace {
   Reply<Exp> l = pExp(c, s);
   if (!q.step(l))
     return q.fail<Cond>();
-  Reply<std::string> op = pRelOp(c, q.st);
+  Reply<const Word*> op = pRelOp(c, q.st);
   if (!q.step(op))
     return q.fail<Cond>();
   Reply<Exp> r = pExp(c, q.st);
   if (!q.step(r))
     return q.fail<Cond>();
   return q.ok(mkCond(
-      CondNode{Rel{std::move(l.value), std::move(op.value), std::move(r.value), c.mkAnn(s)}}));
+      CondNode{Rel{std::move(l.value), op.value->utf8, std::move(r.value), c.mkAnn(s)}}));
 }
 
 } // namespace
