@@ -58,11 +58,11 @@ template <class N> [[gnu::noinline]] Exp mkExp(N&& n) {
 [[gnu::noinline]] Exp mkVar(std::u32string_view name, const Ctx& c, State at) {
   return makeRc<ExpNode>(Var{encodeUtf8(name), c.mkAnn(at)});
 }
-Cond mkCond(CondNode n) {
-  return makeRc<CondNode>(std::move(n));
+template <class N> Cond mkCond(N&& n) {
+  return makeRc<CondNode>(std::forward<N>(n));
 }
-ExpG mkExpG(ExpGNode n) {
-  return makeRc<ExpGNode>(std::move(n));
+template <class N> ExpG mkExpG(N&& n) {
+  return makeRc<ExpGNode>(std::forward<N>(n));
 }
 
 // "(" inner ")"
@@ -642,7 +642,7 @@ Reply<Exp> pExp(Ctx& c, State s) {
 namespace {
 
 [[gnu::noinline]] Cond mkAnd(std::vector<Cond> cs) {
-  return mkCond(CondNode{And{std::move(cs)}});
+  return mkCond(And{std::move(cs)});
 }
 
 [[gnu::noinline]] Reply<Cond> predicate(Ctx& c, State s) {
@@ -654,7 +654,7 @@ namespace {
   Reply<Exp> e = parens<Exp>(c, q.st, pExp);
   if (!q.step(e))
     return q.fail<Cond>();
-  return q.ok(mkCond(CondNode{Pred{v.isEmpty.utf8, std::move(e.value)}}));
+  return q.ok(mkCond(Pred{v.isEmpty.utf8, std::move(e.value)}));
 }
 
 [[gnu::noinline]] Reply<Cond> relation(Ctx& c, State s) {
@@ -668,8 +668,7 @@ namespace {
   Reply<Exp> r = pExp(c, q.st);
   if (!q.step(r))
     return q.fail<Cond>();
-  return q.ok(mkCond(
-      CondNode{Rel{std::move(l.value), op.value->utf8, std::move(r.value), c.mkAnn(s)}}));
+  return q.ok(mkCond(Rel{std::move(l.value), op.value->utf8, std::move(r.value), c.mkAnn(s)}));
 }
 
 } // namespace
@@ -712,11 +711,10 @@ Reply<ExpG> pExpG(Ctx& c, State s) {
     if (!kif.ok) {
       Reply<Unit> none = emptyOk(q.st, std::move(kif));
       q.step(none);
-      ExpG g = mkExpG(ExpGNode{Else{std::move(e.value), std::move(a)}});
+      ExpG g = mkExpG(Else{std::move(e.value), std::move(a)});
       while (!mine.empty()) {
         GuardLink& l = links.back();
-        g = mkExpG(ExpGNode{
-            ExpSi{std::move(l.value), std::move(l.guard), std::move(g), std::move(l.ann)}});
+        g = mkExpG(ExpSi{std::move(l.value), std::move(l.guard), std::move(g), std::move(l.ann)});
         links.pop_back();
       }
       return q.ok(std::move(g));
