@@ -273,7 +273,7 @@ Reply<Exp> pTermPos(Ctx& c, State s) {
 }
 
 [[gnu::noinline]] Reply<Exp> literalTerm(Ctx& c, State s, State t) {
-  return mapReply<Exp>(pVal(c, s), [&](Val v) { return mkExp(Lit{std::move(v), c.mkAnn(t)}); });
+  return mapReply<Exp>(pVal(c, s), [&](Val&& v) { return mkExp(Lit{std::move(v), c.mkAnn(t)}); });
 }
 
 [[gnu::noinline]] Reply<Exp> tupleTerm(Ctx& c, State s, State t) {

@@ -499,12 +499,12 @@ template <class Follow> Reply<Unit> wordToken(Ctx& c, State s, const Word& w, Fo
 
 } // namespace
 
-bool operatorMatches(const Ctx& c, State s, const Word& w) {
+bool operatorMatchesRest(const Ctx& c, State s, const Word& w) {
   std::size_t i = matchLen(c, s.p, w.text);
   return i == w.text.size() && !(s.p + i != c.end && isOpLetter(s.p[i]));
 }
 
-bool keywordMatches(const Ctx& c, State s, const Word& w) {
+bool keywordMatchesRest(const Ctx& c, State s, const Word& w) {
   std::size_t i = matchLen(c, s.p, w.text);
   return i == w.text.size() && !(s.p + i != c.end && isIdentLetter(s.p[i]));
 }

@@ -99,8 +99,19 @@ Reply<Unit> symbol(Ctx& c, State s, const Word& w);
 // the items point to, is made only when the parse keeps items.
 Reply<Unit> textSymbol(Ctx& c, State s, std::u32string_view text, const std::string& utf8);
 // Whether reservedOp (keyword) of w would read w at s, without building its items.
-bool operatorMatches(const Ctx& c, State s, const Word& w);
-bool keywordMatches(const Ctx& c, State s, const Word& w);
+// Most of these tests fail at the first character, which is tested inline.
+bool operatorMatchesRest(const Ctx& c, State s, const Word& w);
+bool keywordMatchesRest(const Ctx& c, State s, const Word& w);
+inline bool operatorMatches(const Ctx& c, State s, const Word& w) {
+  if (!w.text.empty() && (s.p == c.end || *s.p != w.text.front()))
+    return false;
+  return operatorMatchesRest(c, s, w);
+}
+inline bool keywordMatches(const Ctx& c, State s, const Word& w) {
+  if (!w.text.empty() && (s.p == c.end || *s.p != w.text.front()))
+    return false;
+  return keywordMatchesRest(c, s, w);
+}
 Reply<double> number(Ctx& c, State s);
 Reply<Unit> endOfInput(Ctx& c, State s);
 
