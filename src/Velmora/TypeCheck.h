@@ -218,6 +218,26 @@ struct NameHash {
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   std::size_t operator()(const HashedName& name) const { return name.hash; }
 };
+
+// The entries of a name index come from the pool of tree nodes (Support.h): a program's index
+// holds one entry per definition, and the pool hands out a node at a fraction of the general
+// allocator's cost. Arrays (the buckets) come from the general allocator.
+template <class T> struct PoolAllocator {
+  using value_type = T;
+  PoolAllocator() = default;
+  template <class U> PoolAllocator(const PoolAllocator<U>&) noexcept {}
+  static constexpr bool pooled(std::size_t n) { return n == 1 && alignof(T) <= poolGrain; }
+  T* allocate(std::size_t n) {
+    return pooled(n) ? static_cast<T*>(allocateNode(sizeof(T))) : std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (pooled(n))
+      freeNode(p, sizeof(T));
+    else
+      std::allocator<T>().deallocate(p, n);
+  }
+  friend bool operator==(const PoolAllocator&, const PoolAllocator&) { return true; }
+};
 } // namespace detail
 
 // What a table of T keeps besides its rows and their name index: nothing, but for sets.
@@ -269,6 +289,8 @@ public:
   // The first row of that name, or null.
   const T* find(std::string_view name) const { return rowOf(positionOf(name)); }
   const T* find(const HashedName& name) const { return rowOf(positionOf(name)); }
+  // True when no name stands in two rows.
+  bool namesDistinct() const { return !data() || data_->index->size() == data_->rows.size(); }
   const TableExtra<T>& extra() const { return data() ? data_->extra : noExtra(); }
   // A number that no other table of T in this run carries (0: the empty table), so a cache keyed
   // on it never takes a new table for a freed one that had the same address.
@@ -277,7 +299,8 @@ public:
 private:
   template <class> friend class Table;
   using NameIndex =
-      std::unordered_map<std::string_view, std::size_t, detail::NameHash, std::equal_to<>>;
+      std::unordered_map<std::string_view, std::size_t, detail::NameHash, std::equal_to<>,
+                         detail::PoolAllocator<std::pair<const std::string_view, std::size_t>>>;
   template <class Key> std::size_t positionOf(const Key& name) const {
     if (!data())
       return 0;

@@ -49,6 +49,17 @@ std::vector<DupGroup> groups(const std::vector<std::string_view>& names, Entry e
   return out;
 }
 
+// Whether getFnDup finds a group: a name repeated among the user functions, among the built-ins,
+// or between the two. The user functions' table is the one built from them.
+bool namesRepeat(const Table<FunTy>& user, const Table<FunTy>& builtins) {
+  if (!user.namesDistinct() || !builtins.namesDistinct())
+    return true;
+  for (const auto& row : builtins.rows())
+    if (user.find(row.first))
+      return true;
+  return false;
+}
+
 std::vector<std::optional<SourcePos>> positions(const DupGroup& g) {
   std::vector<std::optional<SourcePos>> out;
   out.reserve(g.size());
@@ -117,9 +128,13 @@ namespace {
 // as checked, and its parameters move into its row (release is then the very program p).
 CheckM<Ctx> checkProgram(const Ctx& c, const Program& p, Program* release) {
   Errors errors;
+  // The function types are found first (reading nothing that a repeated name would change): the
+  // index of their table tells at once whether a name repeats, which most programs never do,
+  // and only then are the names grouped for the errors.
+  CheckM<Ctx> typed = updFns(c, p.funs);
   auto setGroups = getCnjDup(p.sets);
-  auto funGroups = getFnDup(p.funs, c.ctxPF);
-  if (!setGroups.empty() || !funGroups.empty()) {
+  if (!setGroups.empty() || namesRepeat(typed.value.ctxF, c.ctxPF)) {
+    auto funGroups = getFnDup(p.funs, c.ctxPF);
     for (const DupGroup& g : setGroups)
       errors.push_back(Error{err::CnjDup{g.front().first, positions(g)}});
     for (const DupGroup& g : funGroups)
@@ -127,7 +142,7 @@ CheckM<Ctx> checkProgram(const Ctx& c, const Program& p, Program* release) {
     return {c, std::move(errors)};
   }
 
-  Ctx c1 = updFns(c, p.funs).into(errors);
+  Ctx c1 = std::move(typed).into(errors);
   for (const CDef& d : p.sets)
     (void)ckCDef(c1, d).into(errors);
   std::vector<Table<UserFun>::Row> funs;
