@@ -82,14 +82,17 @@ public:
                    ? e
                    : rebuild(ExpNode{OpInf{l.exp, n.op, r.exp, n.ann}});
     const int silent = l.ticks != notSilent ? l.ticks : r.ticks;
-    return settle(node, before, silent, [&](int t) { return knownOperator(n.op) ? t : 0; });
+    // A count of 0 stays 0 whether or not the operator is known: the lookup is spared.
+    return settle(node, before, silent,
+                  [&](int t) { return t != 0 && knownOperator(n.op) ? t : 0; });
   }
 
   [[gnu::noinline]] Folded opPre(const Exp& e, const OpPre& n) {
     const std::size_t before = sink_.size();
     Folded a = exp(n.operand);
     Exp node = same(a, n.operand) ? e : rebuild(ExpNode{OpPre{n.op, a.exp, n.ann}});
-    return settle(node, before, a.ticks, [&](int t) { return lookupBuiltin(env_, n.op) ? t : 0; });
+    return settle(node, before, a.ticks,
+                  [&](int t) { return t != 0 && lookupBuiltin(env_, n.op) ? t : 0; });
   }
 
   [[gnu::noinline]] Folded apply(const Exp& e, const Ap& n) {
@@ -97,8 +100,10 @@ public:
     Folded a = exp(n.arg);
     Exp node = same(a, n.arg) ? e : rebuild(ExpNode{Ap{n.fn, a.exp, n.ann}});
     return settle(node, before, a.ticks, [&](int t) {
-      // Most applications are of user functions: their table is asked first.
-      const bool known = env_.funs.find(n.fn) || lookupBuiltin(env_, n.fn);
+      // Around a variable (a count of 0) the count is 1 whether or not the function is known,
+      // and the lookup is spared; most applications are of user functions, whose table is asked
+      // first.
+      const bool known = t != 0 && (env_.funs.find(n.fn) || lookupBuiltin(env_, n.fn));
       return 1 + (known ? t : 0);
     });
   }
@@ -185,28 +190,25 @@ public:
         alts.push_back(Alt{exp(std::get<Else>((*level)->v).value).exp, Cond()});
       }
     }
-    // Rebuilt from the end, sharing every unchanged tail of the chain.
-    ExpG out;
-    bool tailChanged = false;
+    // Rebuilt from the last alternative that changed back to the front; the chain after it is
+    // shared, and a chain that nothing changed comes back as it is.
+    std::size_t rebuilt = 0; // the alternatives up to here are rebuilt
     for (std::size_t i = levels.size(); i-- > 0;) {
-      const ExpG& orig = *levels[i];
-      if (const ExpSi* alt = std::get_if<ExpSi>(&orig->v)) {
-        if (tailChanged || alts[i].value.get() != alt->value.get() ||
-            alts[i].guard.get() != alt->guard.get()) {
-          out = makeRc<ExpGNode>(ExpGNode{ExpSi{alts[i].value, alts[i].guard, out, alt->ann}});
-          tailChanged = true;
-        } else {
-          out = orig;
-        }
-      } else {
-        const Else& last = std::get<Else>(orig->v);
-        if (alts[i].value.get() != last.value.get()) {
-          out = makeRc<ExpGNode>(ExpGNode{Else{alts[i].value, last.ann}});
-          tailChanged = true;
-        } else {
-          out = orig;
-        }
+      const ExpGNode& orig = **levels[i];
+      const ExpSi* alt = std::get_if<ExpSi>(&orig.v);
+      const Exp& value = alt ? alt->value : std::get<Else>(orig.v).value;
+      if (alts[i].value.get() != value.get() || (alt && alts[i].guard.get() != alt->guard.get())) {
+        rebuilt = i + 1;
+        break;
       }
+    }
+    ExpG out = rebuilt < levels.size() ? *levels[rebuilt] : ExpG();
+    for (std::size_t i = rebuilt; i-- > 0;) {
+      const ExpGNode& orig = **levels[i];
+      if (const ExpSi* alt = std::get_if<ExpSi>(&orig.v))
+        out = makeRc<ExpGNode>(ExpGNode{ExpSi{alts[i].value, alts[i].guard, out, alt->ann}});
+      else
+        out = makeRc<ExpGNode>(ExpGNode{Else{alts[i].value, std::get<Else>(orig.v).ann}});
     }
     alts.clear(); // the folded nodes are held by the chain now, or by nothing
     levels_ = std::move(levels);
