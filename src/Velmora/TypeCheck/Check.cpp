@@ -98,51 +98,51 @@ public:
   Checker(const Ctx& c, const ScopedVars<Ty>& vars, Errors& errors)
       : c_(c), vars_(vars), errors_(errors) {}
 
-  // The checked expression; found receives the node's type before its final fitting.
-  Exp exp(Exp e, const Ty& t, Ty* found = nullptr) {
+  // Checks the expression that e links to, leaving e linking to its checked form (the same node
+  // when e was its only link, see writable); found receives the node's type before its final
+  // fitting. Conditions and guarded bodies likewise.
+  void exp(Exp& e, const Ty& t, Ty* found = nullptr) {
     ExpNode& node = writable(e);
     std::visit([&](auto& n) { check(n, t, found); }, node.v);
-    return e;
   }
 
-  Cond cond(Cond cnd) {
+  void cond(Cond& cnd) {
     CondNode& node = writable(cnd);
     std::visit(
         [&](auto& n) {
           using T = std::decay_t<decltype(n)>;
           if constexpr (std::is_same_v<T, Rel>) {
-            n.left = exp(std::move(n.left), anyTy());
-            n.right = exp(std::move(n.right), tyExp(n.left));
+            exp(n.left, anyTy());
+            exp(n.right, tyExp(n.left));
             if (!comparable(tyExp(n.right)))
               errors_.push_back(Error{err::Expected{n.ann.pos, comparableTypes(), tyExp(n.right)}});
           } else if constexpr (std::is_same_v<T, Pred>) {
-            n.arg = exp(std::move(n.arg), anySecTy());
+            exp(n.arg, anySecTy());
           } else if constexpr (std::is_same_v<T, And>) {
             for (Cond& m : n.members)
-              m = cond(std::move(m));
+              cond(m);
           } else {
             static_assert(sizeof(T) == 0, "every condition is checked");
           }
         },
         node.v);
-    return cnd;
   }
 
   // Alternatives can chain long, so the chain is walked in a loop, each alternative's value
   // checked before its guard.
-  ExpG guarded(ExpG g, const Ty& t) {
+  void guarded(ExpG& g, const Ty& t) {
     for (ExpG* at = &g;;) {
       ExpGNode& node = writable(*at);
       if (auto* si = std::get_if<ExpSi>(&node.v)) {
-        si->value = exp(std::move(si->value), t);
-        si->guard = cond(std::move(si->guard));
+        exp(si->value, t);
+        cond(si->guard);
         si->ann.typ = t;
         at = &si->rest;
       } else {
         Else& last = std::get<Else>(node.v);
-        last.value = exp(std::move(last.value), t);
+        exp(last.value, t);
         last.ann.typ = t;
-        return g;
+        return;
       }
     }
   }
@@ -203,8 +203,8 @@ private:
 
   void check(OpInf& n, const Ty& t, Ty* found) {
     if (isArith(n.op)) {
-      n.left = exp(std::move(n.left), realTy());
-      n.right = exp(std::move(n.right), realTy());
+      exp(n.left, realTy());
+      exp(n.right, realTy());
       note(found, realTy());
       fitInto(n.ann, t, realTy());
       return;
@@ -218,8 +218,8 @@ private:
 
   void projection(OpInf& n, const Ty& t, Ty* found) {
     Ty tupleOwn{TyAny{}};
-    n.left = exp(std::move(n.left), Ty{TyAnyProd{}}, &tupleOwn);
-    n.right = exp(std::move(n.right), Ty{TyZ{}});
+    exp(n.left, Ty{TyAnyProd{}}, &tupleOwn);
+    exp(n.right, Ty{TyZ{}});
     Ty own{TyAny{}}, result{TyAny{}};
     const Lit* lit = std::get_if<Lit>(&n.right->v);
     const VR* number = lit ? std::get_if<VR>(&lit->value.v) : nullptr;
@@ -250,13 +250,13 @@ private:
   // The tail is checked before the head, whose expected type it may tell.
   void cons(OpInf& n, const Ty& t, Ty* found) {
     const auto* sec = as<TySec>(t);
-    n.right = sec ? exp(std::move(n.right), t) : exp(std::move(n.right), anySecTy());
+    exp(n.right, sec ? t : anySecTy());
     Ty el = sec ? *sec->element : anyTy();
     if (as<TyAny>(el)) {
       if (const auto* tailSec = as<TySec>(tyExp(n.right)))
         el = *tailSec->element;
     }
-    n.left = exp(std::move(n.left), el);
+    exp(n.left, el);
     Ty own = tySec(tyExp(n.left));
     note(found, own);
     fitInto(n.ann, t, own);
@@ -265,14 +265,14 @@ private:
   void check(OpPre& n, const Ty& t, Ty* found) {
     if (!isOperator(n.op, '-'))
       brainExploded("TC2.");
-    n.operand = exp(std::move(n.operand), realTy());
+    exp(n.operand, realTy());
     note(found, realTy());
     fitInto(n.ann, t, realTy());
   }
 
   void check(Ap& n, const Ty& t, Ty* found) {
     if (n.fn == stdFunctionNameFirst()) {
-      n.arg = exp(std::move(n.arg), tySec(t));
+      exp(n.arg, tySec(t));
       Ty own{TyAny{}}, result{TyAny{}};
       if (const auto* sec = as<TySec>(tyExp(n.arg))) {
         own = *sec->element;
@@ -283,7 +283,7 @@ private:
       return;
     }
     if (n.fn == stdFunctionNameRest()) {
-      n.arg = exp(std::move(n.arg), t);
+      exp(n.arg, t);
       const Ty argTy = tyExp(n.arg);
       Ty own{TyAny{}}, result{TyAny{}};
       if (as<TySec>(argTy)) {
@@ -310,7 +310,7 @@ private:
     }
     note(found, ft->codomain);
     fitInto(n.ann, t, ft->codomain);
-    n.arg = exp(std::move(n.arg), ft->domain);
+    exp(n.arg, ft->domain);
   }
 
   void check(EProd& n, const Ty& t, Ty* found) {
@@ -323,10 +323,10 @@ private:
       const std::size_t count = std::min(ts.size(), n.components.size());
       n.components.resize(count);
       for (std::size_t i = 0; i < count; ++i)
-        n.components[i] = exp(std::move(n.components[i]), ts[i]);
+        exp(n.components[i], ts[i]);
     } else {
       for (Exp& part : n.components)
-        part = exp(std::move(part), anyTy());
+        exp(part, anyTy());
     }
     std::vector<Ty> types;
     types.reserve(n.components.size());
@@ -353,15 +353,27 @@ template <class F> auto runChecker(const Ctx& c, F&& check) {
 } // namespace
 
 CheckM<Exp> ckExp(const Ctx& c, const Exp& e, const Ty& t) {
-  return runChecker(c, [&](Checker& k) { return k.exp(e, t); });
+  return runChecker(c, [&](Checker& k) {
+    Exp out = e; // a second link: the caller's tree is copied, not filled in
+    k.exp(out, t);
+    return out;
+  });
 }
 
 CheckM<Cond> ckCond(const Ctx& c, const Cond& cond) {
-  return runChecker(c, [&](Checker& k) { return k.cond(cond); });
+  return runChecker(c, [&](Checker& k) {
+    Cond out = cond;
+    k.cond(out);
+    return out;
+  });
 }
 
 CheckM<ExpG> ckExpG(const Ctx& c, const ExpG& g, const Ty& t) {
-  return runChecker(c, [&](Checker& k) { return k.guarded(g, t); });
+  return runChecker(c, [&](Checker& k) {
+    ExpG out = g;
+    k.guarded(out, t);
+    return out;
+  });
 }
 
 CheckM<CDef> ckCDef(const Ctx& c, const CDef& d) {
@@ -416,7 +428,8 @@ ExpG checkBody(const Ctx& c, const FDef& f, ExpG body, Errors& errors) {
       vars.bound = assocCons(params[i], std::move(paramTypes[i]), std::move(vars.bound));
   }
   Checker checker(c, vars, errors);
-  return checker.guarded(std::move(body), codomain);
+  checker.guarded(body, codomain);
+  return body;
 }
 
 } // namespace
