@@ -19,16 +19,18 @@ Ty tyProd(std::vector<Ty> parts) {
   return Ty{TyProd{makeRc<std::vector<Ty>>(std::move(parts))}};
 }
 
-// Constant types live for the whole run and are never destroyed: their links must not be
-// released after the thread's release list is gone.
+// The two commonest expected types hold no links, so they are constants built at compile time
+// and read without the guard of a first use.
+constinit const Ty anyTyValue{TyAny{}};
+constinit const Ty realTyValue{TyR{}};
 const Ty& anyTy() {
-  static const Ty& t = *new Ty{TyAny{}};
-  return t;
+  return anyTyValue;
 }
 const Ty& realTy() {
-  static const Ty& t = *new Ty{TyR{}};
-  return t;
+  return realTyValue;
 }
+// The other constant types live for the whole run and are never destroyed: their links must not
+// be released after the thread's release list is gone.
 const Ty& anySecTy() {
   static const Ty& t = *new Ty(tySec(Ty{TyAny{}}));
   return t;
