@@ -227,10 +227,6 @@ Reply<Exp> pTermPos(Ctx& c, State s) {
 
 // Not on the path of nested terms: kept out of line so its frame is not part of theirs.
 [[gnu::noinline]] Reply<Val> pVal(Ctx& c, State s) {
-  // A number at a digit always consumes, so its reply is the choice's: no later alternative is
-  // tried and the earlier ones have left nothing.
-  if (s.p != c.end && isDigit(*s.p))
-    return mapReply<Val>(number(c, s), [](double d) { return mkVR(d); });
   const Vocab& v = c.voc();
   auto word = [](const Word& w, const Val& (*value)()) {
     return [&w, value](Ctx& c2, State s2) {
@@ -273,6 +269,10 @@ Reply<Exp> pTermPos(Ctx& c, State s) {
 }
 
 [[gnu::noinline]] Reply<Exp> literalTerm(Ctx& c, State s, State t) {
+  // A number at a digit always consumes, so as the first alternative of pVal it decides the
+  // choice: the commonest literal goes into its node without a reply of its value between.
+  if (s.p != c.end && isDigit(*s.p))
+    return mapReply<Exp>(number(c, s), [&](double d) { return mkExp(Lit{mkVR(d), c.mkAnn(t)}); });
   return mapReply<Exp>(pVal(c, s), [&](Val&& v) { return mkExp(Lit{std::move(v), c.mkAnn(t)}); });
 }
 
