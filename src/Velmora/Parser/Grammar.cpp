@@ -201,12 +201,14 @@ Reply<Conj> pPConj(Ctx& c, State s) {
 
 // A primary set expression and at most one "*".
 Reply<Conj> pSConj(Ctx& c, State s) {
-  Steps q(c, s);
   Reply<Conj> x = pPConj(c, s);
+  // Without items a primary that fails, or that no "*" follows, leaves nothing more: its reply is
+  // the expression's.
+  if (!c.track && (!x.ok || !operatorMatches(c, x.st, c.voc().times)))
+    return x;
+  Steps q(c, s);
   if (!q.step(x))
     return q.fail<Conj>();
-  if (!c.track && !operatorMatches(c, q.st, c.voc().times))
-    return q.ok(std::move(x.value));
   Reply<Unit> star = reservedOp(c, q.st, c.voc().times);
   if (!star.ok) {
     Reply<Unit> none = emptyOk(q.st, std::move(star));
@@ -458,11 +460,15 @@ inline bool beginsOperator(char32_t ch) {
 // reduced by precedence and associativity, so that neither long chains nor the table's levels
 // add recursion. The items left are those of one rule per level nested in the usual way.
 Reply<Exp> operatorTable(Ctx& c, State s, State a) {
+  Reply<Exp> x = operand(c, s, a);
+  // Without items an operand that fails, or that no operator character follows, leaves nothing
+  // more: its reply is the chain's.
+  if (!c.track && (!x.ok || x.st.p == c.end || !beginsOperator(*x.st.p)))
+    return x;
   std::vector<PendingOp>& stack = c.pendingOps;
   StackMark<PendingOp> mine(stack);
   bool first[kLevels] = {true, true, true, true, true};
   Steps q(c, s);
-  Reply<Exp> x = operand(c, s, a);
   if (!q.step(x))
     return q.fail<Exp>();
   Exp acc = std::move(x.value);
@@ -599,13 +605,14 @@ Reply<Conj> pConj(Ctx& c, State s) {
   Nest nest(c);
   if (nest.tooDeep())
     return nestedTooDeeply<Conj>(c, s);
-  Steps q(c, s);
   Reply<Conj> first = pSConj(c, s);
+  // Without items a factor that fails, or that no "X" follows, leaves nothing more: its reply is
+  // the expression's.
+  if (!c.track && (!first.ok || !operatorMatches(c, first.st, c.voc().cross)))
+    return first;
+  Steps q(c, s);
   if (!q.step(first))
     return q.fail<Conj>();
-  // Without items a product that does not go on leaves nothing: the factor is the expression.
-  if (!c.track && !operatorMatches(c, q.st, c.voc().cross))
-    return q.ok(std::move(first.value));
   auto more = manyElements<Conj>(c, q.st, [](Ctx& c2, State s2) -> Reply<Conj> {
     Steps q2(c2, s2);
     if (!c2.track && !operatorMatches(c2, s2, c2.voc().cross))
