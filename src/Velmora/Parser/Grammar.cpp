@@ -817,7 +817,11 @@ Reply<FDef> pFDef(Ctx& c, State s) {
   auto again = textSymbol(c, q.st, name.value, nameUtf8);
   if (!q.step(again))
     return q.fail<FDef>();
-  auto params = parenList<std::string>(c, q.st, identifier);
+  // The parameters' strings are made as they go into their list.
+  std::vector<std::string> paramNames;
+  Reply<Unit> params = parenElements(c, q.st, identifierText, [&](std::u32string_view&& n) {
+    paramNames.push_back(encodeUtf8(n));
+  });
   if (!q.step(params))
     return q.fail<FDef>();
   auto eq = reservedOp(c, q.st, v.eq);
@@ -828,7 +832,7 @@ Reply<FDef> pFDef(Ctx& c, State s) {
     return q.fail<FDef>();
   return q.okBuilt<FDef>([&] {
     return FDef{std::move(nameUtf8), Sig{std::move(dom.value), std::move(cod.value)},
-                Ecu{std::move(params.value), std::move(body.value)}, c.mkAnn(s)};
+                Ecu{std::move(paramNames), std::move(body.value)}, c.mkAnn(s)};
   });
 }
 
