@@ -79,6 +79,33 @@ TEST(TwoRuns, TakeTheSamePathOnPrograms) {
     same(t, pProgram);
 }
 
+// The first run takes shorter ways through some rules (a name that no list follows, a set
+// factor or an operand that nothing continues, a relation's operator by its first character, a
+// plain integer): around each of them both runs must still agree.
+TEST(TwoRuns, TakeTheSamePathWhereTheFirstRunIsShorter) {
+  const char* texts[] = {
+      "f :: R* -> R X Z X Fig\nf(x) = x",
+      "f :: R *{- open",
+      "f :: R X{- open",
+      "f :: R -> R\nf(x) = 123456789012345 + 1234567890123456 + 007 + 0o17 + 0x1F + 1.5 + 2e3 + 0",
+      "f :: R -> R\nf(x) = 0x + 1",
+      "f :: R -> R\nf(x) = 12.",
+      "f :: R -> R\nf(x) = g(x, y) + g() + h (x) + k",
+      "f :: R -> R\nf(x) = 1 if x <= 2 or 2 if x /= 1 or 3 if x >= 4 or 4 if x == 1 or x",
+      "f :: R -> R\nf(x) = 1 if x = 2 or x",
+      "f :: R -> R\nf(x) = 1 if x < or x",
+      "f :: R -> R\nf(x) = x if isEmpty(x) or 1 if (x < 1, x > 2) or 0",
+      "f :: R -> R\nf(x) = x\t+\n1 -- end",
+      "f :: R -> R\nf(x) = x :: y",
+      "f :: R -> R\nf(x) = x ++ 1",
+      "f :: R -> R\nf(x) = x {- open",
+      "f :: R -> R\nf(x, y) = x",
+      "f :: R -> R\nf() = 1",
+  };
+  for (const char* t : texts)
+    same(t, pProgram);
+}
+
 TEST(TwoRuns, TakeTheSamePathOnCommandLines) {
   const char* lines[] = {
       "!exit",
