@@ -344,7 +344,7 @@ bool skipBlockBody(const Ctx& c, State& s) {
 
 // The usual case inline: spaces and then a token's first character. Line breaks, other blanks
 // and comments go the general way.
-inline bool skipBlanks(const Ctx& c, State& s) {
+[[gnu::always_inline]] inline bool skipBlanks(const Ctx& c, State& s) {
   for (;;) {
     if (s.p == c.end)
       return true;
