@@ -206,7 +206,6 @@ template <class T> struct StackMark {
   ~StackMark() { stack.resize(base); }
   StackMark(const StackMark&) = delete;
   StackMark& operator=(const StackMark&) = delete;
-  std::size_t size() const { return stack.size() - base; }
   bool empty() const { return stack.size() == base; }
 };
 
