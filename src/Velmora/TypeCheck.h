@@ -556,8 +556,18 @@ template <class T> struct [[nodiscard]] CheckM {
 // With report off it never reports. A comprehension set that reaches itself through its base
 // sets is typed TyAny at the reference that closes the cycle (reported as ConjNoDef there).
 CheckM<Ty> cnjToTy(const Ctx& c, bool report, const Conj& set);
+namespace detail {
+Ty cnjToTyWalk(const Ctx& c, bool report, const Conj& set, Errors& errors);
+}
 // The same, its errors appended to errors.
-Ty cnjToTyInto(const Ctx& c, bool report, const Conj& set, Errors& errors);
+inline Ty cnjToTyInto(const Ctx& c, bool report, const Conj& set, Errors& errors) {
+  // Most signatures name the numbers, whose types need no walk: no other set is reached.
+  if (std::holds_alternative<conj::R>(set.v))
+    return Ty{TyR{}};
+  if (std::holds_alternative<conj::Z>(set.v))
+    return Ty{TyZ{}};
+  return detail::cnjToTyWalk(c, report, set, errors);
+}
 CheckM<std::pair<std::string, FunTy>> funTy(const Ctx& c, const FDef& f);
 CheckM<Ctx> updFns(const Ctx& c, const std::vector<FDef>& funs);
 std::optional<Ty> lookupEnum(std::string_view element, const Table<TConj>& sets);

@@ -110,12 +110,7 @@ template <class T> const T* as(const Ty& t) {
 
 } // namespace
 
-Ty cnjToTyInto(const Ctx& c, bool report, const Conj& set, Errors& errors) {
-  // Most signatures name the numbers, whose types need no walk: no other set is reached.
-  if (std::holds_alternative<conj::R>(set.v))
-    return Ty{TyR{}};
-  if (std::holds_alternative<conj::Z>(set.v))
-    return Ty{TyZ{}};
+Ty detail::cnjToTyWalk(const Ctx& c, bool report, const Conj& set, Errors& errors) {
   InProgress open;
   return setType(c, report, set, errors, open);
 }
