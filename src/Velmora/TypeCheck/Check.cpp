@@ -138,12 +138,12 @@ public:
       if (auto* si = std::get_if<ExpSi>(&node.v)) {
         exp(si->value, t);
         cond(si->guard);
-        si->ann.typ = t;
+        assign(si->ann.typ, t);
         at = &si->rest;
       } else {
         Else& last = std::get<Else>(node.v);
         exp(last.value, t);
-        last.ann.typ = t;
+        assign(last.ann.typ, t);
         return;
       }
     }
@@ -161,20 +161,26 @@ private:
     errors_.push_back(Error{err::Expected{ann.pos, std::vector<Ty>{t}, x}});
     return anyTy();
   }
-  // ann.typ = fit(ann, t, x). A number where a number is wanted is most fittings: the real type
-  // is put in place without copying types around, and left as it is when already there. Where
-  // anything is wanted (a relation's left operand), whatever is found fits as it is.
+  // Types are copied into every node, and most are the real type: it is put in place without
+  // a copy, and left as it is when already there.
+  static void makeReal(Ty& to) {
+    if (!std::holds_alternative<TyR>(to.v))
+      to.v.emplace<TyR>();
+  }
+  static void assign(Ty& to, const Ty& from) {
+    if (std::holds_alternative<TyR>(from.v))
+      makeReal(to);
+    else
+      to = from;
+  }
+  // ann.typ = fit(ann, t, x). A number where a number is wanted is most fittings; where anything
+  // is wanted (a relation's left operand), whatever is found fits as it is.
   void fitInto(Ann& ann, const Ty& t, const Ty& x) {
     if (std::holds_alternative<TyR>(t.v) &&
-        (std::holds_alternative<TyR>(x.v) || std::holds_alternative<TyZ>(x.v))) {
-      if (!std::holds_alternative<TyR>(ann.typ.v))
-        ann.typ.v.emplace<TyR>();
-      return;
-    }
-    if (std::holds_alternative<TyAny>(t.v)) {
-      ann.typ = x;
-      return;
-    }
+        (std::holds_alternative<TyR>(x.v) || std::holds_alternative<TyZ>(x.v)))
+      return makeReal(ann.typ);
+    if (std::holds_alternative<TyAny>(t.v))
+      return assign(ann.typ, x);
     ann.typ = fit(ann, t, x);
   }
   static void note(Ty* found, const Ty& t) {
@@ -183,8 +189,13 @@ private:
   }
 
   void check(Lit& n, const Ty& t, Ty* found) {
-    // Numbers are most literals, and their type needs no context.
+    // Numbers are most literals, and their type needs no context; where a number is wanted,
+    // whole or not, a number literal takes the real type.
     const VR* number = std::get_if<VR>(&n.value.v);
+    if (number && !found && std::holds_alternative<TyR>(t.v)) {
+      makeReal(n.ann.typ);
+      return;
+    }
     Ty own = number ? (number->number == roundHalfEven(number->number) ? Ty{TyZ{}} : Ty{TyR{}})
                     : tyVal(c_, n.value, n.ann).into(errors_);
     note(found, own);
