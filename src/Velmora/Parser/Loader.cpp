@@ -144,10 +144,6 @@ ParseResult<Program> parseFiles(std::vector<std::string> pending, const std::str
       queue.push_back(std::move(inc));
     seen.insert(std::move(name));
   }
-  // The lists grew by doubling while they were read. The check that comes next holds them whole,
-  // and it is the load's peak of memory.
-  sets.shrink_to_fit();
-  funs.shrink_to_fit();
   return Program{std::move(sets), std::move(funs)};
 }
 
