@@ -18,9 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Generous: the sanitizer build starts slowly.
-constexpr auto runTimeLimit = std::chrono::seconds(60);
-
 std::string readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
@@ -107,7 +104,7 @@ RunResult runVelmoraWith(const fs::path& dir, const std::vector<std::string>& ar
   RunResult r;
   int status = 0;
   rusage usage{};
-  const auto deadline = std::chrono::steady_clock::now() + runTimeLimit;
+  const auto deadline = std::chrono::steady_clock::now() + setup.timeLimit;
   for (;;) {
     pid_t done = wait4(pid, &status, WNOHANG, &usage);
     if (done == pid)

@@ -1,6 +1,7 @@
 // Running the built interpreter as a child process in a scratch directory.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -54,6 +55,9 @@ struct ChildSetup {
   // The interpreter as built, or its test copy that finds the test catalogue
   // (VELMORA_CATALOGUE_BINARY).
   std::string binary = VELMORA_BINARY;
+  // A run still going after this long is killed (status 128 + SIGKILL); generous, as the
+  // sanitizer build starts slowly.
+  std::chrono::seconds timeLimit{60};
 };
 RunResult runVelmoraWith(const std::filesystem::path& dir, const std::vector<std::string>& args,
                          const std::string& input, const ChildSetup& setup);

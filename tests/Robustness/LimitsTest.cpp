@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -116,6 +119,38 @@ TEST(Limits, ProgramFilesBeyondTheSizeLimitOrNotRegularCannotBeRead) {
   r = runVelmoraWith(dir.path(), {"-c", "At"}, "", ChildSetup{});
   EXPECT_FALSE(contains(r.out, "Could not open file At.")) << r.out.substr(0, 2000);
   EXPECT_TRUE(contains(r.out, "Error in line 1, column 1\n")) << r.out.substr(0, 2000);
+}
+
+TEST(Limits, AProgramThatIsAFifoOrASocketIsRefusedAtOnce) {
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo((dir.path() / "Pipe.vl").c_str(), 0600), 0) << std::strerror(errno);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sockPath = (dir.path() / "Sock.vl").string();
+  ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, sockPath.c_str(), sockPath.size() + 1);
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0)
+      << std::strerror(errno);
+  dir.write("ViaPipe.vl", "include Pipe\nf :: R -> R\nf(x) = x\n");
+  // Nothing ever writes to the FIFO, so a run that waits for a writer is killed well before the
+  // usual time limit.
+  ChildSetup setup;
+  setup.timeLimit = std::chrono::seconds(10);
+  auto refused = [](const std::string& name) {
+    return "Error in line 1, column 1\n Could not open file " + name + ".\n";
+  };
+  RunResult r = runVelmoraWith(dir.path(), {"-c", "Pipe"}, "1+1\n", setup);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.out, refused("Pipe"))) << r.out;
+  EXPECT_TRUE(contains(r.out, "> 2\n")) << r.out;
+  r = runVelmoraWith(dir.path(), {}, "!load Pipe\n!load Sock\n!load ViaPipe\n1+1\n", setup);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.out, "No File> " + refused("Pipe") + "No File> " + refused("Sock") +
+                                  "No File> " + refused("Pipe") + "No File> 2\n"))
+      << r.out;
+  close(sock);
 }
 
 TEST(Limits, FailedWriteEndsTheSessionWithOneMessageAndStatusOne) {

@@ -24,11 +24,14 @@ namespace velmora {
 namespace {
 
 // The whole file, or nothing when it cannot be opened or read, is not a regular file (a
-// directory, a device) or holds more than maxProgramFileBytes.
+// directory, a device, a FIFO) or holds more than maxProgramFileBytes.
 std::optional<std::string> readWholeFile(const std::string& path) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer, and some devices wait for a carrier;
+  // the kind is told by fstat before anything is read, and reading a regular file ignores the
+  // flag. O_NOCTTY keeps a terminal named as a program from becoming the controlling one.
   int fd;
   do
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   while (fd < 0 && errno == EINTR);
   if (fd < 0)
     return std::nullopt;
