@@ -19,19 +19,12 @@ template <class T> using PropM = CheckM<T>;
 // errors of all of them. Every evaluation applies the bodies as ctx holds them, never a body
 // folded earlier in the same pass.
 std::pair<Ctx, Errors> cstProp(const Ctx& ctx);
-std::pair<Ctx, Errors> runCstProp(const Ctx& ctx);
 
-PropM<std::pair<std::string, UserFun>> propFDef(const Ctx& ctx,
-                                                const std::pair<std::string, UserFun>& f);
 // Every alternative is folded, whether or not it can be chosen; conditions themselves are never
 // evaluated, only the expressions inside them folded.
 PropM<ExpG> propExpG(const Ctx& ctx, const ExpG& g);
-PropM<Cond> propCond(const Ctx& ctx, const Cond& c);
 // Children first; a node is evaluated only when its children met no error, so an error is
 // reported once, by the innermost node that met it.
 PropM<Exp> propExp(const Ctx& ctx, const Exp& e);
-// The node unchanged when its children reported errors; otherwise the literal of its value
-// (with the node's annotation), or the node unchanged with the evaluation's error, if any.
-PropM<Exp> tryEval(const Ctx& ctx, const Errors& childErrors, const Exp& node);
 
 } // namespace velmora

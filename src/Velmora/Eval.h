@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -93,14 +92,6 @@ public:
     return out;
   }
 
-  // The one way to chain: without a value the chain stops here with this step's failure, and
-  // next is not run; otherwise the chain yields next's outcome for the value.
-  template <class F> auto bind(F&& next) && -> std::invoke_result_t<F, T&&> {
-    if (!ok())
-      return std::move(*this).failure();
-    return std::forward<F>(next)(std::move(*this).value());
-  }
-
 private:
   void clear() noexcept {
     if (ok_)
@@ -132,12 +123,6 @@ inline Failure failWith(Error e) {
 template <class E, class... A> [[gnu::noinline, gnu::cold]] Failure report(A&&... args) {
   return failWith(Error{E{std::forward<A>(args)...}});
 }
-// The value, or a silent failure when it is absent.
-template <class T> EvalM<T> liftMaybe(std::optional<T> v) {
-  if (!v)
-    return exit();
-  return std::move(*v);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Evaluation against an environment
@@ -158,7 +143,6 @@ Val evalVal(const Val& v);
 // Every evaluation runs the compiled form of its tree and of the bodies it applies (Compile.h),
 // starting at env's depth with env's variables as the prompt's.
 EvalM<Val> evalExp(const Exp& e, const Env& env);
-EvalM<std::vector<Val>> evalExpL(const std::vector<Exp>& es, const Env& env);
 // evalExp against env, as the optional value and the list of errors (empty or one).
 std::pair<std::optional<Val>, Errors> runEval(const Exp& e, const Env& env);
 
@@ -168,9 +152,6 @@ using CondPairs = std::vector<std::pair<std::string, Cond>>;
 EvalM<Val> evalExpG(const ExpG& g, const Env& env);
 // A conjunction evaluates every member, even after a false one.
 EvalM<bool> evalCond(const Cond& c, const Env& env);
-// The pairs whose condition is false for v, each evaluated with v bound to its variable and no
-// other variable visible.
-EvalM<CondPairs> checkConds(const Val& v, const CondPairs& pairs, const Env& env);
 // v when it belongs to the integer or comprehension set of ann's type (every other type passes),
 // otherwise Expected or NoCond at ann's position.
 EvalM<Val> dynCheck(const Val& v, const Ann& ann, const Env& env);

@@ -129,6 +129,17 @@ void loopWeb(Interp command, Ctx ctx, LineEditor& editor);
 // Command dispatch
 // ---------------------------------------------------------------------------------------------
 
+// The context of a loaded program, or the errors that refuse it.
+struct Loaded {
+  Ctx ctx;       // empty when errors refuse the program
+  Errors errors; // the check's, or else the folding's
+};
+// The one load path of the interpreter, the tests and the fuzzers: the program checked in a
+// fresh context that names file and has those warning switches, then its constants folded and
+// its functions compiled. The check's errors refuse it before folding, the folding's before
+// compiling. The program's trees are released once the check is done.
+Loaded loadProgram(Program program, FileInfo file, bool wrnF, bool wrnArith);
+
 // Nothing for the exit command; otherwise the output text and the context that replaces the
 // current one. Figure and graph lines are written directly while the command runs.
 std::optional<std::pair<std::string, Ctx>> evalInterp(const Interp& command, const Ctx& ctx);

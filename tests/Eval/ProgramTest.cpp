@@ -1,20 +1,15 @@
-// Programs read by the parser and checked as the load path checks them, then folded and run on
-// prompt lines: the evaluator sees the types the checker fitted.
+// Programs read by the parser and loaded as the interpreter loads them (checked, folded and
+// compiled), then run on prompt lines: the evaluator sees the types the checker fitted.
 #include <gtest/gtest.h>
 
-#include "Velmora/CstProp.h"
 #include "Velmora/Eval.h"
+#include "Velmora/FrontEnd.h"
 #include "Velmora/Parser.h"
 
 namespace velmora {
 namespace {
 
-// The checked and folded context of a program, or the errors that refuse it.
-struct Loaded {
-  Ctx ctx;
-  Errors errors;
-};
-
+// The loaded context of a program, or the errors that refuse it, as the load path makes them.
 Loaded load(const std::string& text) {
   auto parsed = parseProgram("P", text);
   if (const auto* e = std::get_if<ParseError>(&parsed)) {
@@ -22,15 +17,7 @@ Loaded load(const std::string& text) {
     return {};
   }
   const ProgramFile& f = std::get<ProgramFile>(parsed);
-  Program p{f.sets, f.funs};
-  Ctx c = initCtx("P", "", false, false);
-  c.ctxC = Table<TConj>(initCnjs(p.sets));
-  c.ctxE = initEnv(p.funs);
-  auto [checked, errors] = runCheck(p, c);
-  if (!errors.empty())
-    return {checked, errors};
-  auto [folded, foldErrors] = cstProp(checked);
-  return {folded, foldErrors};
+  return loadProgram(Program{f.sets, f.funs}, FileInfo{"P", ""}, false, false);
 }
 
 // What the prompt shows for line: the value, or the error list.

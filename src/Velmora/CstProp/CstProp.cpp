@@ -216,7 +216,8 @@ public:
     return out;
   }
 
-  // tryEval: the node itself, once its children are folded.
+  // The node itself, once its children are folded: the literal of its value (with the node's
+  // annotation), or the node unchanged with the evaluation's error, if any.
   [[gnu::noinline]] Folded evaluate(const Exp& node) {
     EvalM<Val> r = evalExp(node, env_);
     if (r) {
@@ -302,41 +303,15 @@ std::pair<Ctx, Errors> cstProp(const Ctx& ctx) {
   return {std::move(out), std::move(errors)};
 }
 
-std::pair<Ctx, Errors> runCstProp(const Ctx& ctx) {
-  return cstProp(ctx);
-}
-
-PropM<std::pair<std::string, UserFun>> propFDef(const Ctx& ctx,
-                                                const std::pair<std::string, UserFun>& f) {
-  Errors errors;
-  Folder folder(ctx.ctxE, errors);
-  ExpG body = folder.expG(f.second.body);
-  return {{f.first, UserFun{f.second.params, std::move(body)}}, std::move(errors)};
-}
-
 PropM<ExpG> propExpG(const Ctx& ctx, const ExpG& g) {
   Errors errors;
   ExpG out = Folder(ctx.ctxE, errors).expG(g);
   return {std::move(out), std::move(errors)};
 }
 
-PropM<Cond> propCond(const Ctx& ctx, const Cond& c) {
-  Errors errors;
-  Cond out = Folder(ctx.ctxE, errors).cond(c);
-  return {std::move(out), std::move(errors)};
-}
-
 PropM<Exp> propExp(const Ctx& ctx, const Exp& e) {
   Errors errors;
   Exp out = Folder(ctx.ctxE, errors).exp(e).exp;
-  return {std::move(out), std::move(errors)};
-}
-
-PropM<Exp> tryEval(const Ctx& ctx, const Errors& childErrors, const Exp& node) {
-  if (!childErrors.empty())
-    return {node, {}};
-  Errors errors;
-  Exp out = Folder(ctx.ctxE, errors).evaluate(node).exp;
   return {std::move(out), std::move(errors)};
 }
 

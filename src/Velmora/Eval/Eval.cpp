@@ -64,17 +64,6 @@ EvalM<Val> evalExp(const Exp& e, const Env& env) {
   return compiled::runExp(e, env);
 }
 
-EvalM<std::vector<Val>> evalExpL(const std::vector<Exp>& es, const Env& env) {
-  std::vector<Val> vs(es.size());
-  for (std::size_t i = 0; i < es.size(); ++i) {
-    EvalM<Val> r = evalExp(es[i], env);
-    if (!r)
-      return std::move(r).failure();
-    vs[i] = std::move(r).value();
-  }
-  return vs;
-}
-
 std::pair<std::optional<Val>, Errors> runEval(const Exp& e, const Env& env) {
   EvalM<Val> r = evalExp(e, env);
   if (r)
@@ -88,10 +77,6 @@ EvalM<Val> evalExpG(const ExpG& g, const Env& env) {
 
 EvalM<bool> evalCond(const Cond& c, const Env& env) {
   return compiled::runCond(c, env);
-}
-
-EvalM<CondPairs> checkConds(const Val& v, const CondPairs& pairs, const Env& env) {
-  return compiled::runCheckConds(v, pairs, env);
 }
 
 EvalM<Val> dynCheck(const Val& v, const Ann& ann, const Env& env) {

@@ -26,41 +26,50 @@ std::pair<std::string, Ctx> load(const std::string& name, const Ctx& ctx) {
   if (name.empty())
     return {"", emptyCtx(ctx)};
   const std::string& path = ctx.ctxFile->path;
-  std::pair<Ctx, Errors> check;
+  Loaded loaded;
   {
     ParseResult<Program> parsed = parseFiles({name}, path);
     if (auto* e = std::get_if<ParseError>(&parsed))
       return {customShow(*e), emptyCtx(ctx)};
-    Program& program = std::get<Program>(parsed);
+    loaded = loadProgram(std::move(std::get<Program>(parsed)), FileInfo{name, path}, wrn(ctx),
+                         wrnA(ctx));
+  }
+  static const std::string loading = translate("Loading");
+  std::string out = loading + " " + name + "\n";
+  if (!loaded.errors.empty())
+    return {out + showErrors(loaded.errors), emptyCtx(ctx)};
+  if (wrn(loaded.ctx) || wrnA(loaded.ctx))
+    out += showWrns(runWarning(loaded.ctx));
+  return {std::move(out), std::move(loaded.ctx)};
+}
 
+} // namespace
+
+Loaded loadProgram(Program program, FileInfo file, bool wrnF, bool wrnArith) {
+  std::pair<Ctx, Errors> check;
+  {
+    Program read = std::move(program);
     Ctx fresh;
-    fresh.ctxFile = makeRc<FileInfo>(FileInfo{name, path});
-    fresh.ctxWrn = {wrn(ctx), wrnA(ctx)};
-    fresh.ctxC = Table<TConj>(initCnjs(program.sets));
+    fresh.ctxFile = makeRc<FileInfo>(std::move(file));
+    fresh.ctxWrn = {wrnF, wrnArith};
+    fresh.ctxC = Table<TConj>(initCnjs(read.sets));
     fresh.ctxPF = stdFunTypes();
     // The check puts in the functions that it returns: none of its passes reads these, so the
     // load's own table of the functions as read would only be built to be dropped.
     fresh.ctxE = initEnv({});
-    check = runCheck(std::move(program), fresh);
+    check = runCheck(std::move(read), fresh);
   } // Nothing after the check reads the program as parsed: its trees go before folding starts.
   auto& [checked, errors] = check;
-  static const std::string loading = translate("Loading");
-  std::string out = loading + " " + name + "\n";
   if (!errors.empty())
-    return {out + showErrors(errors), emptyCtx(ctx)};
+    return {Ctx{}, std::move(errors)};
 
   auto [folded, foldErrors] = cstProp(checked);
   checked = Ctx{}; // the bodies as checked, where folding did not keep them
   if (!foldErrors.empty())
-    return {out + showErrors(foldErrors), emptyCtx(ctx)};
+    return {Ctx{}, std::move(foldErrors)};
   folded.ctxE.code = compileProgram(folded.ctxE);
-
-  if (wrn(folded) || wrnA(folded))
-    out += showWrns(runWarning(folded));
-  return {std::move(out), std::move(folded)};
+  return {std::move(folded), {}};
 }
-
-} // namespace
 
 void renderFigs(const Val& v) {
   // Sequences may hold millions of elements and nest deeply, so the walk keeps its own stack:

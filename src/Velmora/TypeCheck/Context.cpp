@@ -1,4 +1,4 @@
-#include "Velmora/TypeCheck.h"
+#include "Velmora/TypeCheck/Context.h"
 
 namespace velmora {
 

@@ -3,7 +3,7 @@
 
 #include "Velmora/ReservedNames.h"
 #include "Velmora/Translate.h"
-#include "Velmora/TypeCheck.h"
+#include "Velmora/TypeCheck/Errors.h"
 
 namespace velmora {
 
