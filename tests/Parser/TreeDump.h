@@ -2,7 +2,8 @@
 // with its positions on one line:
 //   literal 1@1:5, variable x@1:2, (l + r)@1:1, (- e)@1:1, f(arg)@1:1, <a, b>@1:3,
 //   [l == r]@1:1, isEmpty(e), &(c1, c2), Si(e; c; rest)@1:1, Else(e)@1:1,
-//   sets Z R Fig Fig3D Color Any, Name@1:3, (A X B), A*.
+//   sets Z R Fig Fig3D Color Any, Name@1:3, (A X B), A*;
+// whole programs and interpreter commands too, one definition or command a line.
 #pragma once
 
 #include <cstdio>
@@ -63,10 +64,23 @@ inline std::string dump(const Val& v) {
     std::string operator()(const VColor& c) {
       if (auto* n = std::get_if<Color::Named>(&c.colour().v))
         return "colour:" + std::string(colorNameText(n->name));
-      return "colour:rgb";
+      const Color::RGB& rgb = std::get<Color::RGB>(c.colour().v);
+      return "colour:rgb(" + num(rgb.r) + "," + num(rgb.g) + "," + num(rgb.b) + ")";
     }
-    std::string operator()(const VSec& s) { return "[" + dump(*s.set) + "]"; }
-    std::string operator()(const VProd&) { return "tuple"; }
+    // The elements, when there are any, after the sequence's set.
+    std::string operator()(const VSec& s) {
+      std::string out = "[" + dump(*s.set);
+      const char* sep = "|";
+      for (const SeqCell* c = s.elements.get(); c; c = c->tail.get(), sep = ",")
+        out += sep + dump(c->head);
+      return out + "]";
+    }
+    std::string operator()(const VProd& p) {
+      std::string out = "tuple<";
+      for (std::size_t i = 0; i < p.components->components.size(); ++i)
+        out += (i ? "," : "") + dump(p.components->components[i]);
+      return out + ">";
+    }
   };
   return std::visit(V{}, v.v);
 }
@@ -139,6 +153,37 @@ inline std::string dump(const FDef& f) {
   for (std::size_t i = 0; i < f.ecu.params.size(); ++i)
     out += (i ? ", " : "") + f.ecu.params[i];
   return out + ") = " + dump(f.ecu.body);
+}
+
+inline std::string dump(const ProgramFile& p) {
+  std::string out;
+  for (const std::string& i : p.includes)
+    out += "include " + i + "\n";
+  for (const CDef& d : p.sets)
+    out += dump(d) + "\n";
+  for (const FDef& f : p.funs)
+    out += dump(f) + "\n";
+  return out;
+}
+
+inline std::string dump(const Interp& i) {
+  struct V {
+    std::string operator()(const interp::None&) { return "none"; }
+    std::string operator()(const interp::Load& l) { return "load " + l.program; }
+    std::string operator()(const interp::Reload&) { return "reload"; }
+    std::string operator()(const interp::Eval& e) { return "eval " + dump(e.exp); }
+    std::string operator()(const interp::Assign& a) { return a.var + " = " + dump(a.exp); }
+    std::string operator()(const interp::Salir&) { return "exit"; }
+    std::string operator()(const interp::InfoFun& f) { return "?fun " + f.name; }
+    std::string operator()(const interp::InfoVar& v) { return "?var " + v.name; }
+    std::string operator()(const interp::InfoConj& c) { return "?set " + c.name; }
+    std::string operator()(const interp::InfoFuns&) { return "?funs"; }
+    std::string operator()(const interp::InfoVars&) { return "?vars"; }
+    std::string operator()(const interp::InfoConjs&) { return "?sets"; }
+    std::string operator()(const interp::InfoGraph& g) { return "?plot " + g.name; }
+    std::string operator()(const interp::Help&) { return "help"; }
+  };
+  return std::visit(V{}, i.v);
 }
 
 // A rule over the whole of a one-line text; the tree's dump, or the error's standard text

@@ -1,7 +1,8 @@
 // A parse runs first without error items and only a failed one runs again with them: both runs
-// must take the same path through the grammar. They are compared here rule outcome by rule
-// outcome at the top (success, consumption, where the parse stopped), on whole programs and on
-// texts that fail at many different points.
+// must take the same path through the grammar and build the same tree. They are compared here on
+// the outcome at the top (success, consumption, where the parse stopped, the depth limit) and on
+// the whole tree with every position, on whole programs and on texts that fail at many different
+// points.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "TreeDump.h"
 #include "Velmora/Parser/Grammar.h"
+#include "Velmora/Support.h"
 
 using namespace velmora;
 using namespace velmora::parser;
@@ -21,39 +24,52 @@ struct Outcome {
   bool consumed;
   std::ptrdiff_t stop; // where a success stopped, in characters
   bool tooDeep;
+  std::string tree; // the dump of a success's tree
 };
 
 template <class T>
 Outcome run(std::u32string_view text, Reply<T> (*rule)(Ctx&, State), bool track) {
   Ctx c{text.data(), text.data() + text.size(), nullptr};
   c.track = track;
-  Reply<T> r = rule(c, State{text.data(), 1, 1});
-  return Outcome{r.ok, r.consumed, r.ok ? r.st.p - text.data() : -1, c.tooDeep};
+  Outcome out{};
+  // Deep programs nest their trees as deep, and the dump recurses on them.
+  EXPECT_TRUE(runOnLargeStack([&] {
+    Reply<T> r = rule(c, State{text.data(), 1, 1});
+    out = Outcome{r.ok, r.consumed, r.ok ? r.st.p - text.data() : -1, c.tooDeep,
+                  r.ok ? velmora::testing::dump(r.value) : ""};
+  }));
+  return out;
 }
 
-template <class T> void same(std::string_view utf8, Reply<T> (*rule)(Ctx&, State)) {
+// Whether the text parsed.
+template <class T> bool same(std::string_view utf8, Reply<T> (*rule)(Ctx&, State)) {
   std::u32string text = decodeUtf8Lenient(utf8);
   Outcome a = run(text, rule, false), b = run(text, rule, true);
   EXPECT_EQ(a.ok, b.ok) << utf8;
   EXPECT_EQ(a.consumed, b.consumed) << utf8;
   EXPECT_EQ(a.stop, b.stop) << utf8;
   EXPECT_EQ(a.tooDeep, b.tooDeep) << utf8;
+  EXPECT_EQ(a.tree, b.tree) << utf8;
+  return a.ok;
 }
 
 TEST(TwoRuns, TakeTheSamePathOnPrograms) {
   namespace fs = std::filesystem;
   int files = 0;
-  for (const fs::path& dir :
-       {fs::path(VELMORA_TEST_DATA), fs::path(VELMORA_TEST_DATA) / ".." / ".." / ".." / "examples"})
-    for (const auto& entry : fs::directory_iterator(dir))
+  int parsed = 0;
+  // Every program of the tests, the examples and the benchmarks.
+  const fs::path root = fs::path(VELMORA_TEST_DATA) / ".." / ".." / "..";
+  for (const fs::path& dir : {root / "tests", root / "examples", root / "bench"})
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
       if (entry.path().extension() == ".vl") {
         std::ifstream in(entry.path(), std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
-        same(text.str(), pProgram);
+        parsed += same(text.str(), pProgram);
         ++files;
       }
-  EXPECT_GT(files, 20);
+  EXPECT_GT(files, 30);
+  EXPECT_GT(parsed, 20); // trees to compare
   const char* texts[] = {
       "f :: R -> R\ng(x) = x",
       "f :: R -> R\nfoo(x) = x",
@@ -77,6 +93,14 @@ TEST(TwoRuns, TakeTheSamePathOnPrograms) {
   };
   for (const char* t : texts)
     same(t, pProgram);
+  // Every built-in set, operator, relation and kind of literal, in a program that parses.
+  EXPECT_TRUE(
+      same("set S = {Mon, Tue}\nset T = {x in (Z X R)* | (x /= [], isEmpty(x))}\n"
+           "f :: Z X R X Fig X Fig3D X Color X S X T X Z* -> (Fig3D X Fig)*\n"
+           "f(a, b, c, d, e, g, h, k) = [] if a == b or (d, c) : [] if (a < b, a <= b) or\n"
+           "  f(a ^ 2 ^ b, -b * a / 2 + 1 - 0.5e3, c, d, Red, Mon, h ! 1, k) if a >= 0x1F or\n"
+           "  g(0o17, 1.5, 3, Blue) if a > 1 or []",
+           pProgram));
 }
 
 // The first run takes shorter ways through some rules (a name that no list follows, a set
