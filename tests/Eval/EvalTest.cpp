@@ -135,16 +135,19 @@ TEST(Eval, ParametersBindTheWholeValueOrTheComponents) {
   EXPECT_EQ(number(evalExp(ap("k", tuple({})), env)), 7);
 }
 
-TEST(Eval, TuplesOfTheWrongLengthAreRefusedAtTheApplication) {
+// A built-in handed a tuple of another length refuses it at the application; a user function binds
+// as many pairs as the shorter list has, and a parameter left over is a name it does not bind.
+TEST(Eval, TuplesOfAnotherLengthAreRefusedByBuiltinsAndBoundInPartByUserFunctions) {
   const Val three = mkVProd({mkVR(1), mkVR(2), mkVR(3)});
-  const Env env = envOf({Fun{"diff", {"x", "y"}, otherwise(inf(var("x"), "-", var("y")))}},
-                        {{"t", three}, {"x", mkVR(100)}});
+  const Env env = envOf(
+      {Fun{"diff", {"x", "y"}, otherwise(inf(var("x"), "-", var("y")))},
+       Fun{"sum3", {"a", "b", "z"}, otherwise(inf(inf(var("a"), "+", var("b")), "+", var("z")))}},
+      {{"t", three}, {"x", mkVR(100)}, {"p", mkVProd({mkVR(1), mkVR(2)})}});
   struct Case {
     Exp e;
     int expected, found;
   };
   const std::vector<Case> cases = {
-      {ap("diff", var("t"), 5), 2, 3},                     // user function
       {ap(stdFunctionNameRectangle(), var("t"), 5), 2, 3}, // built-in
       {ap(stdFunctionNameMove(), tuple({ap(stdFunctionNameCircle(), num(1)), var("t")}), 5), 2,
        3}, // a point inside the argument
@@ -157,6 +160,12 @@ TEST(Eval, TuplesOfTheWrongLengthAreRefusedAtTheApplication) {
     EXPECT_EQ(e->expected, c.expected);
     EXPECT_EQ(e->found, c.found);
   }
+  EXPECT_EQ(number(evalExp(ap("diff", var("t")), env)), -1);
+  EXPECT_TRUE(silent(evalExp(ap("sum3", var("p")), env))); // no z anywhere
+  const Env withZ = envOf(
+      {Fun{"sum3", {"a", "b", "z"}, otherwise(inf(inf(var("a"), "+", var("b")), "+", var("z")))}},
+      {{"p", mkVProd({mkVR(1), mkVR(2)})}, {"z", mkVR(40)}});
+  EXPECT_EQ(number(evalExp(ap("sum3", var("p")), withZ)), 43);
 }
 
 TEST(Eval, PartialOperationsReportInsteadOfEndingTheRun) {

@@ -114,8 +114,7 @@ TEST(Program, TuplesOfAnotherLengthThanTheCheckerLetsThrough) {
                   "short :: R X R -> R\n"
                   "short(p) = pick(p)\n");
   ASSERT_TRUE(p.errors.empty()) << showErrors(p.errors);
-  EXPECT_EQ(run(p.ctx, "viaUser(1, 2, 3)"), "Error: {file: P line: 4 column: 14}\n Tuple length "
-                                            "is not the expected: 2 against 3.\n");
+  EXPECT_EQ(run(p.ctx, "viaUser(1, 2, 3)"), "3"); // the first two components
   EXPECT_EQ(run(p.ctx, "viaBuiltin(1, 2, 3)"), "Error: {file: P line: 6 column: 17}\n Tuple "
                                                "length is not the expected: 2 against 3.\n");
   EXPECT_EQ(run(p.ctx, "short(1, 2)"),

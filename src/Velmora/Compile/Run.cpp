@@ -44,6 +44,17 @@ template <class E, class... A> [[gnu::noinline, gnu::cold]] void fail(Run& run, 
       f);
 }
 
+// A parameter that a shorter tuple leaves unbound and that no caller binds: reading it fails
+// silently. It is an element without a name, which no value of the language is.
+inline bool isAbsent(const Val& v) {
+  const VEnum* e = std::get_if<VEnum>(&v.v);
+  return e && !e->name;
+}
+const Val& absentValue() {
+  static const Val* absent = new Val{VEnum{}};
+  return *absent;
+}
+
 // A value asked for as a number: a value of another kind waits in the run's stash.
 [[gnu::noinline]] NumR stashed(const Val& v, Run& run) {
   run.stash = v;
@@ -149,8 +160,12 @@ inline NumR checkOutcome(const Node& n, NumR r, int depth, Run& run) {
 inline const Val* inPlace(const Node& n, const Frame* f) {
   if (n.test != Test::None)
     return nullptr;
-  if (n.kind == Kind::Slot)
-    return f->values ? &f->values[static_cast<const SlotN&>(n).index] : nullptr;
+  if (n.kind == Kind::Slot) {
+    if (!f->values)
+      return nullptr;
+    const Val* v = &f->values[static_cast<const SlotN&>(n).index];
+    return isAbsent(*v) ? nullptr : v;
+  }
   if (n.kind == Kind::Lit)
     return &static_cast<const LitN&>(n).value;
   return nullptr;
@@ -199,6 +214,8 @@ NumR slotNum(const Node& n, const Frame* f, int depth, Run& run) {
   const Val& v = f->values[static_cast<const SlotN&>(n).index];
   if (const VR* r = std::get_if<VR>(&v.v))
     return checkNumber(n, r->number, depth, run);
+  if (isAbsent(v))
+    return failure();
   if (!checkValue(n, v, depth, run))
     return failure();
   return stashed(v, run);
@@ -215,32 +232,52 @@ bool slotVal(const Node& n, const Frame* f, int depth, Run& run, Val& out) {
   if (!f->values)
     return unboxed(n, f->number, depth, run, out);
   const Val& v = f->values[static_cast<const SlotN&>(n).index];
-  if (n.test != Test::None && !checkValue(n, v, depth, run))
+  if (isAbsent(v) || (n.test != Test::None && !checkValue(n, v, depth, run)))
     return false;
   out = v;
   return true;
 }
 
-// A name the function does not bind: the frames of its callers front to back, then the prompt's
-// variables; nothing behind a set condition's single binding.
+// Where a name the function does not bind lies: the frames of its callers front to back, then the
+// prompt's variables; nothing behind a set condition's single binding. A frame's absent parameter
+// binds nothing and the search goes on behind it.
+enum class Where { Nowhere, Value, Number };
+Where lookUp(Sym sym, const std::string& name, const Frame* from, const Run& run, const Val*& value,
+             double& number) {
+  for (const Frame* g = from; g; g = g->next) {
+    if (g == &sealedFrame)
+      return Where::Nowhere;
+    const std::vector<Sym>& names = *g->names;
+    for (std::size_t i = 0; i < names.size(); ++i)
+      if (names[i] == sym) {
+        if (!g->values) {
+          number = g->number;
+          return Where::Number;
+        }
+        if (isAbsent(g->values[i]))
+          continue;
+        value = &g->values[i];
+        return Where::Value;
+      }
+  }
+  if (run.prompt && (value = assocFind(*run.prompt, name)))
+    return Where::Value;
+  return Where::Nowhere;
+}
+
 bool freeVal(const Node& n0, const Frame* f, int depth, Run& run, Val& out) {
   const FreeN& n = static_cast<const FreeN&>(n0);
   const Val* v = nullptr;
-  for (const Frame* g = n.skipOwn ? f->next : f; g && !v; g = g->next) {
-    if (g == &sealedFrame)
-      return false;
-    const std::vector<Sym>& names = *g->names;
-    for (std::size_t i = 0; i < names.size(); ++i)
-      if (names[i] == n.sym) {
-        if (!g->values)
-          return unboxed(n, g->number, depth, run, out);
-        v = &g->values[i];
-        break;
-      }
+  double x = 0;
+  switch (lookUp(n.sym, *n.name, n.skipOwn ? f->next : f, run, v, x)) {
+  case Where::Nowhere:
+    return false;
+  case Where::Number:
+    return unboxed(n, x, depth, run, out);
+  case Where::Value:
+    break;
   }
-  if (!v && run.prompt)
-    v = assocFind(*run.prompt, *n.name);
-  if (!v || (n.test != Test::None && !checkValue(n, *v, depth, run)))
+  if (n.test != Test::None && !checkValue(n, *v, depth, run))
     return false;
   out = *v;
   return true;
@@ -505,9 +542,12 @@ bool apMissingVal(const Node& n0, const Frame*, int d, Run& run, Val&) {
   return false;
 }
 
-// The frame of a function of none or several parameters: the components of its tuple argument.
+// The frame of a function of none or several parameters: the components of its tuple argument,
+// as many as the shorter of the two lists has. A parameter past the end of a shorter tuple is not
+// bound by the application: it is the name as the callers' frames and the prompt bind it, looked
+// up once here (nothing they bind changes while the body runs), and absent where none does.
 [[gnu::noinline]] bool bindMany(const ApN& n, const Val& arg, const Frame* caller, Run& run,
-                                Frame& out) {
+                                Frame& out, std::vector<Val>& unbound) {
   const CFun& fn = *n.user;
   const VProd* prod = std::get_if<VProd>(&arg.v);
   if (!prod)
@@ -517,12 +557,29 @@ bool apMissingVal(const Node& n0, const Frame*, int d, Run& run, Val&) {
     return true;
   }
   const std::size_t found = prod->components ? prod->components->components.size() : 0;
-  if (found != fn.params.size()) {
-    fail<err::ProdLength>(run, n.ann->pos, static_cast<int>(fn.params.size()),
-                          static_cast<int>(found));
-    return false;
+  if (found >= fn.params.size()) {
+    out = Frame{&fn.params, prod->components->components.data(), caller, 0.0};
+    return true;
   }
-  out = Frame{&fn.params, prod->components->components.data(), caller, 0.0};
+  unbound.reserve(fn.params.size());
+  for (std::size_t i = 0; i < found; ++i)
+    unbound.push_back(prod->components->components[i]);
+  for (std::size_t i = found; i < fn.params.size(); ++i) {
+    const Val* v = nullptr;
+    double x = 0;
+    switch (lookUp(fn.params[i], fn.source->params[i], caller, run, v, x)) {
+    case Where::Nowhere:
+      unbound.push_back(absentValue());
+      break;
+    case Where::Number:
+      unbound.push_back(Val{VR{x}});
+      break;
+    case Where::Value:
+      unbound.push_back(*v);
+      break;
+    }
+  }
+  out = Frame{&fn.params, unbound.data(), caller, 0.0};
   return true;
 }
 
@@ -539,7 +596,8 @@ inline const GNode& bodyOf(const CFun& fn) {
     a = &av.v;
   }
   Frame callee{};
-  if (!bindMany(n, *a, f, run, callee))
+  std::vector<Val> unbound;
+  if (!bindMany(n, *a, f, run, callee, unbound))
     return failure();
   return checkOutcome(n, bodyNum(bodyOf(*n.user), &callee, depth, run), depth, run);
 }
@@ -573,7 +631,9 @@ NumR userNumAny(const Node& n0, const Frame* f, int d, Run& run) {
     a = &av.v;
   }
   Frame callee{};
-  if (!bindMany(n, *a, f, run, callee) || !bodyVal(bodyOf(*n.user), &callee, depth, run, out))
+  std::vector<Val> unbound;
+  if (!bindMany(n, *a, f, run, callee, unbound) ||
+      !bodyVal(bodyOf(*n.user), &callee, depth, run, out))
     return false;
   return n.test == Test::None || checkValue(n, out, depth, run);
 }
@@ -614,6 +674,12 @@ inline Frame inPlaceFrame(const Node& arg, const CFun& fn, const Frame* f) {
   return Frame{&fn.params, &f->values[static_cast<const SlotN&>(arg).index], f, 0.0};
 }
 
+// An absent parameter read in place takes the general path, where reading it fails.
+inline bool absentArg(const Node& arg, const Frame* f) {
+  return arg.kind == Kind::Slot && f->values &&
+         isAbsent(f->values[static_cast<const SlotN&>(arg).index]);
+}
+
 // An argument asked for as a number that is not one: the value from the stash, bound boxed.
 [[gnu::noinline]] NumR userNumBoxed(const ApN& n, const GNode& body, const Frame* f, int depth,
                                     Run& run) {
@@ -638,7 +704,8 @@ template <ArgWay W> NumR userNum(const Node& n0, const Frame* f, int d, Run& run
   const ApN& n = static_cast<const ApN&>(n0);
   const CFun& fn = *n.user;
   const GNode* body = fn.body;
-  if (!body || d + 1 == limit || stackNearlyFull() || fn.params.size() != 1) [[unlikely]]
+  if (!body || d + 1 == limit || stackNearlyFull() || fn.params.size() != 1 ||
+      (W == ArgWay::InPlace && absentArg(*n.arg, f))) [[unlikely]]
     return userNumAny(n0, f, d, run);
   const int depth = d + 1;
   if constexpr (W == ArgWay::InPlace) {
@@ -663,7 +730,8 @@ template <ArgWay W> bool userVal(const Node& n0, const Frame* f, int d, Run& run
   const ApN& n = static_cast<const ApN&>(n0);
   const CFun& fn = *n.user;
   const GNode* body = fn.body;
-  if (!body || d + 1 == limit || stackNearlyFull() || fn.params.size() != 1) [[unlikely]]
+  if (!body || d + 1 == limit || stackNearlyFull() || fn.params.size() != 1 ||
+      (W == ArgWay::InPlace && absentArg(*n.arg, f))) [[unlikely]]
     return userValAny(n0, f, d, run, out);
   const int depth = d + 1;
   if constexpr (W == ArgWay::InPlace) {
