@@ -1,6 +1,9 @@
 #include "Velmora/Support.h"
 
 #include <algorithm>
+#include <iterator>
+
+#include <malloc.h>
 
 #include <pthread.h>
 #include <sys/mman.h>
@@ -10,19 +13,96 @@
 
 namespace velmora {
 
+namespace {
+using detail::poolChunkBytes;
+using detail::poolGrain;
+using detail::pools;
+
+// The first grain of a chunk records how far it was carved once a newer chunk took over, and
+// serves the count of its free bytes while the pools are swept; the rest is carved.
+struct ChunkHead {
+  char* carvedTo;
+  std::size_t freeBytes;
+};
+static_assert(sizeof(ChunkHead) <= poolGrain);
+ChunkHead& headOf(char* chunk) {
+  return *reinterpret_cast<ChunkHead*>(chunk);
+}
+constexpr std::size_t whollyFree = ~std::size_t{0};
+} // namespace
+
 void* detail::carveNode(std::size_t sizeClass) {
   const std::size_t bytes = (sizeClass + 1) * poolGrain;
   if (static_cast<std::size_t>(pools.end - pools.cursor) < bytes) {
-    // The first grain of a chunk holds the link to the chunk before; the rest is carved.
+    // Room in the index, then the chunk, then the change: a failed allocation leaves the pools
+    // as they were.
+    if (pools.chunks == pools.room) {
+      const std::size_t room = std::max<std::size_t>(64, pools.room * 2);
+      char** index = static_cast<char**>(::operator new(room * sizeof(char*)));
+      std::copy(pools.index, pools.index + pools.chunks, index);
+      ::operator delete(pools.index);
+      pools.index = index;
+      pools.room = room;
+    }
     char* chunk = static_cast<char*>(::operator new(poolChunkBytes));
-    *reinterpret_cast<void**>(chunk) = pools.chunks;
-    pools.chunks = chunk;
+    if (pools.chunk)
+      headOf(pools.chunk).carvedTo = pools.cursor;
+    pools.index[pools.chunks++] = chunk;
+    pools.chunk = chunk;
     pools.cursor = chunk + poolGrain;
     pools.end = chunk + poolChunkBytes;
   }
   void* node = pools.cursor;
   pools.cursor += bytes;
   return node;
+}
+
+void releasePooledMemory() noexcept {
+  if (pools.chunks != 0) {
+    if (pools.chunk)
+      headOf(pools.chunk).carvedTo = pools.cursor;
+    // Sorted, the index finds the chunk of a node by its address without any memory of its own:
+    // there may be none to spare.
+    char** const first = pools.index;
+    char** const last = first + pools.chunks;
+    std::sort(first, last);
+    auto chunkOf = [&](void* node) {
+      return *(std::upper_bound(first, last, static_cast<char*>(node)) - 1);
+    };
+    for (char** c = first; c != last; ++c)
+      headOf(*c).freeBytes = 0;
+    for (std::size_t c = 0; c < std::size(pools.free); ++c)
+      for (detail::FreeNode* n = pools.free[c]; n; n = n->next)
+        headOf(chunkOf(n)).freeBytes += (c + 1) * poolGrain;
+    for (char** c = first; c != last; ++c) {
+      ChunkHead& head = headOf(*c);
+      if (head.freeBytes == static_cast<std::size_t>(head.carvedTo - (*c + poolGrain)))
+        head.freeBytes = whollyFree;
+    }
+    for (detail::FreeNode*& list : pools.free) {
+      detail::FreeNode** link = &list;
+      while (detail::FreeNode* n = *link) {
+        if (headOf(chunkOf(n)).freeBytes == whollyFree)
+          *link = n->next;
+        else
+          link = &n->next;
+      }
+    }
+    char** kept = first;
+    for (char** c = first; c != last; ++c) {
+      if (headOf(*c).freeBytes != whollyFree) {
+        *kept++ = *c;
+        continue;
+      }
+      if (*c == pools.chunk)
+        pools.chunk = pools.cursor = pools.end = nullptr;
+      ::operator delete(*c);
+    }
+    pools.chunks = static_cast<std::size_t>(kept - first);
+  }
+#ifdef __GLIBC__
+  (void)malloc_trim(0);
+#endif
 }
 
 namespace {

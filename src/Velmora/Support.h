@@ -49,9 +49,11 @@ struct RcHeader {
 
 // Nodes are small, many and short-lived (a sequence is one node per element), so nodes up to
 // poolLargest bytes come from free lists, one per multiple of poolGrain, carved from chunks of
-// poolChunkBytes. A freed node goes back to its list for the next node of its size; the chunks
-// are kept for the run, each linked to the one before so that they stay reachable. Like the
-// counts, the lists are used by one thread at a time.
+// poolChunkBytes. A freed node goes back to its list for the next node of its size. The chunks
+// are kept, listed in an index that keeps them reachable, until a command runs out of memory:
+// then the chunks whose every node is free go back to the general allocator (releasePooledMemory
+// below), so that the next command, whatever the sizes it needs, has the memory the failed one
+// released. Like the counts, the lists are used by one thread at a time.
 inline constexpr std::size_t poolGrain = 16;
 inline constexpr std::size_t poolLargest = 256;
 inline constexpr std::size_t poolChunkBytes = std::size_t{64} << 10;
@@ -61,14 +63,16 @@ struct FreeNode {
 };
 struct Pools {
   FreeNode* free[poolLargest / poolGrain];
-  char* cursor; // the uncarved rest of the newest chunk
+  char* chunk;  // the newest chunk
+  char* cursor; // the uncarved rest of it
   char* end;
-  void* chunks; // the newest chunk, whose first word links the one before
+  char** index; // every chunk
+  std::size_t chunks, room;
 };
 inline constinit Pools pools{};
 
 // A node from a fresh part of the newest chunk, or of a new chunk; std::bad_alloc when there is
-// no memory for one.
+// no memory for one, and then the pools are as they were.
 void* carveNode(std::size_t sizeClass);
 
 inline void* allocateNode(std::size_t bytes) {
@@ -198,6 +202,12 @@ template <class T, class... Args> Rc<T> makeRc(Args&&... args) {
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
+
+// Gives the chunks of the node pools in which every node is free back to the general allocator,
+// and the general allocator's free memory back to the system where it can. A command that ran
+// out of memory leaves its nodes in the free lists of their sizes, where no other size could use
+// them.
+void releasePooledMemory() noexcept;
 
 // The stack the command thread asks for. Parsing, checking, folding and evaluation recurse on the
 // nesting of expressions and on the depth of function applications; this much holds the

@@ -255,12 +255,19 @@ const GNode* compileG(Unit& unit, const ExpG& g, const std::vector<Sym>* own) {
   return Compiler(unit, own).expG(g);
 }
 
+// The parameters and the body are published together, once both are complete: a compile that
+// runs out of memory leaves the function uncompiled, its unit as it was, and the next
+// application compiles it again.
 const GNode* compileBody(const CFun& f) {
   if (!f.body) {
-    f.params.reserve(f.source->params.size());
+    std::vector<Sym> params;
+    params.reserve(f.source->params.size());
     for (const std::string& p : f.source->params)
-      f.params.push_back(intern(p));
-    f.body = compileG(*f.unit, f.source->body, &f.params);
+      params.push_back(intern(p));
+    const GNode* body =
+        f.unit->transaction([&] { return compileG(*f.unit, f.source->body, &params); });
+    f.params = std::move(params);
+    f.body = body;
   }
   return f.body;
 }
@@ -270,10 +277,13 @@ void prepare(const CompCheck& check) {
     return;
   std::vector<CompCheck::Pair> pairs;
   pairs.reserve(condCount(check.type->conditions));
-  for (const CondCell& cell : cells(check.type->conditions)) {
-    const std::vector<Sym> own{intern(cell.var)};
-    pairs.push_back(CompCheck::Pair{own, compileCond(*check.unit, cell.cond, &own), &cell});
-  }
+  check.unit->transaction([&] {
+    for (const CondCell& cell : cells(check.type->conditions)) {
+      std::vector<Sym> own{intern(cell.var)};
+      const CNode* cond = compileCond(*check.unit, cell.cond, &own);
+      pairs.push_back(CompCheck::Pair{std::move(own), cond, &cell});
+    }
+  });
   check.pairs = std::move(pairs);
   check.ready = true;
 }

@@ -193,24 +193,59 @@ public:
       it->second(it->first);
   }
   template <class T> T* make() {
+    // Room for the owner first: once the part is built, recording it cannot fail.
+    if constexpr (!std::is_trivially_destructible_v<T>)
+      if (owners_.size() == owners_.capacity())
+        owners_.reserve(std::max<std::size_t>(16, owners_.capacity() * 2));
     T* p = ::new (carve(sizeof(T), alignof(T))) T();
     if constexpr (!std::is_trivially_destructible_v<T>)
       owners_.emplace_back(p, [](void* q) { static_cast<T*>(q)->~T(); });
     return p;
   }
+
+  // How far the unit is filled. A compile that runs out of memory goes back to where it began, so
+  // that a failed first application leaves nothing half made behind.
+  struct Mark {
+    std::size_t blocks, used, capacity, owners;
+  };
+  Mark mark() const { return Mark{blocks_.size(), used_, capacity_, owners_.size()}; }
+  void rollBack(const Mark& m) noexcept {
+    while (owners_.size() > m.owners) {
+      owners_.back().second(owners_.back().first);
+      owners_.pop_back();
+    }
+    blocks_.resize(m.blocks);
+    used_ = m.used;
+    capacity_ = m.capacity;
+  }
+  // Runs compile, which carves from this unit, and keeps its parts only when it succeeds.
+  template <class F> auto transaction(F compile) {
+    const Mark m = mark();
+    try {
+      return compile();
+    } catch (...) {
+      rollBack(m);
+      throw;
+    }
+  }
+
   Env tables;       // the built-in tables alone
   const Code* code; // the user functions
 
 private:
+  // The unit changes only once the new block is in place, so a failed allocation leaves it as
+  // it was.
   void* carve(std::size_t size, std::size_t align) {
     std::size_t at = (used_ + align - 1) & ~(align - 1);
     if (blocks_.empty() || at + size > capacity_) {
       // Blocks double from a small first one: most expressions compiled on their own are a
       // handful of nodes, a program's bodies many thousands.
-      capacity_ = std::max(size, blocks_.empty() ? std::size_t{512}
-                                                 : std::min(capacity_ * 2, std::size_t{1} << 16));
-      blocks_.push_back(std::make_unique<std::max_align_t[]>(
-          (capacity_ + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t)));
+      const std::size_t capacity = std::max(
+          size, blocks_.empty() ? std::size_t{512} : std::min(capacity_ * 2, std::size_t{1} << 16));
+      auto block = std::make_unique<std::max_align_t[]>((capacity + sizeof(std::max_align_t) - 1) /
+                                                        sizeof(std::max_align_t));
+      blocks_.push_back(std::move(block));
+      capacity_ = capacity;
       at = 0;
     }
     used_ = at + size;

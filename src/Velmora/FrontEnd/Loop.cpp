@@ -2,6 +2,7 @@
 // write its output, write a prompt, read and parse the next line. Only the framing differs.
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -72,24 +73,37 @@ const std::string& outOfMemory() {
   static const std::string text = "Error: " + translate("Out of memory.") + "\n";
   return text;
 }
+// The same framed as writeOutput frames it, built in advance as well: writing it needs no memory.
+const std::string& outOfMemoryFramed(Framing f) {
+  static const std::string plain = outOfMemory() + "\n";
+  static const std::string web = "OUT" + outOfMemory() + "\n";
+  return f.web ? web : plain;
+}
 
 // Out of memory is the one failure that arrives as an exception: std::bad_alloc from an
 // allocation, std::length_error from a text or vector asked to grow past its maximum size.
-// Either abandons the step at hand, whose unwinding frees everything it had built; the fallback
-// then gives the step's outcome.
+// Either abandons the step at hand, whose unwinding frees everything it had built; the pools
+// give that memory back for the next step, and the fallback gives the step's outcome.
 template <class Step, class Fallback> auto orOutOfMemory(Step step, Fallback fallback) {
   try {
     return step();
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
+  releasePooledMemory();
   return fallback();
 }
 
+// The prompt that asks for the next command in the context.
+std::string promptOf(const Ctx& ctx, Framing f) {
+  const std::string shown = trunc(ctx.ctxFile->program);
+  return f.web ? "IN:" + shown + ">\n" : shown + "> ";
+}
+
 // Carries out one command and writes its output; false after the exit command. A command that
-// runs out of memory shows the error instead and leaves the context as it was, so a failed
-// assignment keeps the earlier binding.
-bool carryOut(const Interp& command, Ctx& ctx, LineEditor& editor, Framing f) {
+// runs out of memory shows the error instead and leaves the context, and the prompt that goes
+// with it, as they were, so a failed assignment keeps the earlier binding.
+bool carryOut(const Interp& command, Ctx& ctx, std::string& prompt, LineEditor& editor, Framing f) {
   return orOutOfMemory(
       [&] {
         auto result = evalInterp(command, ctx);
@@ -98,12 +112,14 @@ bool carryOut(const Interp& command, Ctx& ctx, LineEditor& editor, Framing f) {
           editor.write(bye + "\n");
           return false;
         }
+        std::string next = promptOf(result->second, f);
         writeOutput(editor, f, result->first);
         ctx = std::move(result->second);
+        prompt = std::move(next);
         return true;
       },
       [&] {
-        writeOutput(editor, f, outOfMemory());
+        editor.write(outOfMemoryFramed(f));
         return true;
       });
 }
@@ -132,9 +148,10 @@ Interp commandOf(const std::string& line, LineEditor& editor, Framing f) {
 }
 
 void run(Interp command, Ctx ctx, LineEditor& editor, Framing f) {
-  (void)outOfMemory();
+  (void)outOfMemoryFramed(f);
+  std::string prompt = promptOf(ctx, f);
   for (;;) {
-    if (!carryOut(command, ctx, editor, f)) {
+    if (!carryOut(command, ctx, prompt, editor, f)) {
       keepUntilExit(std::move(ctx));
       return;
     }
@@ -143,8 +160,19 @@ void run(Interp command, Ctx ctx, LineEditor& editor, Framing f) {
       keepUntilExit(std::move(ctx));
       return;
     }
-    const std::string shown = trunc(ctx.ctxFile->program);
-    auto line = editor.readLine(f.web ? "IN:" + shown + ">\n" : shown + "> ");
+    // A line that cannot be held for want of memory is lost, like a command that ran out: the
+    // error is its outcome, and the next line is asked for.
+    std::optional<std::string> line;
+    while (!orOutOfMemory(
+        [&] {
+          line = editor.readLine(prompt);
+          return true;
+        },
+        [&] {
+          editor.write(outOfMemoryFramed(f));
+          return false;
+        })) {
+    }
     if (!line) {
       // The web prefix belongs to the message id, so a catalogue translates it together.
       static const std::string endText = translate("Error reading command to interpretate.");

@@ -31,8 +31,9 @@ struct CompTypes {
 std::optional<Ty>& cachedCompType(const Table<TConj>& sets, std::size_t row) {
   static thread_local CompTypes cache;
   if (cache.serial != sets.serial()) {
-    cache.serial = sets.serial();
+    // The serial last: a cache that could not grow must not pass for one of this table.
     cache.types.assign(sets.size(), std::nullopt);
+    cache.serial = sets.serial();
   }
   return cache.types[row];
 }
