@@ -404,7 +404,7 @@ struct Assign {
   std::string var;
   Exp exp;
 };
-struct Salir {};
+struct Exit {};
 struct InfoFun {
   std::string name;
 };
@@ -425,7 +425,7 @@ struct Help {};
 
 struct Interp {
   std::variant<interp::None, interp::Load, interp::Reload, interp::Eval, interp::Assign,
-               interp::Salir, interp::InfoFun, interp::InfoVar, interp::InfoConj, interp::InfoFuns,
+               interp::Exit, interp::InfoFun, interp::InfoVar, interp::InfoConj, interp::InfoFuns,
                interp::InfoVars, interp::InfoConjs, interp::InfoGraph, interp::Help>
       v;
 };
