@@ -404,7 +404,7 @@ struct Assign {
   std::string var;
   Exp exp;
 };
-struct Salir {};
+struct Exit {};
 struct InfoFun {
   std::string name;
 };
@@ -425,7 +425,7 @@ struct Help {};
 
 struct Interp {
   std::variant<interp::None, interp::Load, interp::Reload, interp::Eval, interp::Assign,
-               interp::Salir, interp::InfoFun, interp::InfoVar, interp::InfoConj, interp::InfoFuns,
+               interp::Exit, interp::InfoFun, interp::InfoVar, interp::InfoConj, interp::InfoFuns,
                interp::InfoVars, interp::InfoConjs, interp::InfoGraph, interp::Help>
       v;
 };
@@ -567,8 +567,7 @@ const std::vector<StdOp>& stdOp();
 
 // The implementations of the operators and of the built-in functions, under their own names; a
 // built-in takes its whole argument (a tuple for several arguments). A nested namespace keeps
-// "pow", "cos", "red" and "rect" apart from the C library, the colour red and the figure
-// constructor.
+// "pow", "cos", "round" and "rect" apart from the C library and the figure constructor.
 namespace builtins {
 // The operators, left operand first. An operand of the wrong kind (the left one is tested
 // first) is an internal error with the operator's code.
@@ -581,7 +580,7 @@ BuiltinResult cons(const Val& v, const Val& s); // ":"
 BuiltinResult proy(const Val& t, const Val& i); // "!"
 
 BuiltinResult men(const Val& v);
-BuiltinResult red(const Val& v); // floored: not the run-time integer test (roundHalfEven)
+BuiltinResult round(const Val& v); // floored: not the run-time integer test (roundHalfEven)
 BuiltinResult sen(const Val& v);
 BuiltinResult cos(const Val& v);
 BuiltinResult raizcuad(const Val& v);

@@ -207,7 +207,8 @@ std::string customShow(const ParseError& e);
 
 std::string removeSpaces(std::string_view text);
 std::string replace(std::string_view text, std::string_view pattern, std::string_view with);
-std::string traslate(std::string_view text);
+// Every "operator" in text spelled "operador", as the expected items of a load error show it.
+std::string operatorToOperador(std::string_view text);
 std::string unwordsOr(const std::vector<std::string>& texts);
 
 } // namespace velmora

@@ -62,14 +62,14 @@ template <class T> using ParseResult = std::variant<ParseError, T>;
 // deeper fails with a parse error saying the expression is nested too deeply instead of
 // overflowing the stack. Every operator of a chain counts as a level too (for the operands after
 // it): the chain is read in one frame, but its tree is as deep for the checker and the evaluator.
-// The limit is parseNestingCap levels, or fewer on a command thread whose stack is too small for
-// that many (under an address-space limit).
+// The limit is parseNestingCap levels, or fewer on a command stack too small for that many
+// (under an address-space limit).
 inline constexpr int parseNestingCap = 250000;
 // A level takes under this much stack in parsing, checking, folding and the warnings pass, each
 // of which recurses on the tree alone.
 inline constexpr std::size_t parseLevelBytes = sanitizedBuild ? 10240 : 4096;
 // The limit on the current thread: as many levels as the guarded share of its command stack
-// holds, at most parseNestingCap (also off the command thread, where deep input does not
+// holds, at most parseNestingCap (also off the command stack, where deep input does not
 // belong).
 inline int maxParseNesting() {
   const std::size_t reserved = commandStackReserved();
@@ -80,7 +80,7 @@ inline int maxParseNesting() {
 }
 
 // One command line, as typed (UTF-8, no line end), with the source name "". No blank is skipped
-// before the command; the whole line must be used up. Must run on the command thread when the
+// before the command; the whole line must be used up. Must run on the command stack when the
 // line may nest deeply (runOnLargeStack).
 [[nodiscard]] ParseResult<Interp> parseInterp(std::string_view line);
 

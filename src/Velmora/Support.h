@@ -1,5 +1,5 @@
 // Foundation shared by every module: dropping deep shared trees without recursion, and the
-// one large-stack thread on which all command processing runs.
+// one large stack on which all command processing runs.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,16 @@
 #include <vector>
 
 namespace velmora {
+
+// Threads. The reference counts, the pools and the parked lists below take no lock, so they are
+// used by one thread at a time. The interpreter runs every command inside runOnLargeStack: a
+// release build switches the calling thread to the large stack and back, a sanitizer build runs
+// a thread on that stack while the caller waits, so two threads never work at once. The pools are
+// one per process and rely on that alone; the parked lists (like the checker's cache of set
+// types) are one per thread. Only what outlives every command, and is reached outside the hot
+// paths, takes a lock or is atomic: the interned names of compiled code (taken when code is
+// compiled), the contexts kept until exit (once per session), and the serial numbers of the
+// checker's tables (once per table).
 
 // Sanitizer builds use several times the stack frames of a release build, and take every node
 // from the general allocator, which checks each one.
@@ -29,8 +39,7 @@ inline constexpr bool sanitizedBuild = false;
 // release never recurses on the depth of the chain.
 //
 // The count sits in the node's own allocation, beside the value, and is not atomic: nodes are
-// built, shared and released on one thread at a time (all command processing runs on the one
-// command thread, and the thread that starts it only waits for it).
+// built, shared and released by one thread at a time (Threads, above).
 //
 // When the last owner of a node lets go, the node is destroyed at once unless a release is already
 // under way further up the stack; then it is parked instead, and the outermost release destroys
@@ -53,7 +62,7 @@ struct RcHeader {
 // are kept, listed in an index that keeps them reachable, until a command runs out of memory:
 // then the chunks whose every node is free go back to the general allocator (releasePooledMemory
 // below), so that the next command, whatever the sizes it needs, has the memory the failed one
-// released. Like the counts, the lists are used by one thread at a time.
+// released. Like the counts, the lists are used by one thread at a time (Threads, above).
 inline constexpr std::size_t poolGrain = 16;
 inline constexpr std::size_t poolLargest = 256;
 inline constexpr std::size_t poolChunkBytes = std::size_t{64} << 10;
@@ -209,7 +218,7 @@ template <class T, class... Args> Rc<T> makeRc(Args&&... args) {
 // them.
 void releasePooledMemory() noexcept;
 
-// The stack the command thread asks for. Parsing, checking, folding and evaluation recurse on the
+// The stack that commands run on. Parsing, checking, folding and evaluation recurse on the
 // nesting of expressions and on the depth of function applications; this much holds the
 // parser's whole nesting limit and evaluation's whole share (below) in either build. The
 // reservation is virtual memory: only the pages touched become resident, but under an
@@ -218,8 +227,8 @@ inline constexpr std::size_t commandStackBytes = std::size_t{sanitizedBuild ? 4 
 // Under an address-space limit the stack takes at most this fraction of it, so that the heap
 // keeps the rest: a 1 GB limit gives 256 MB of stack, still room for 99,999 nested applications.
 inline constexpr std::size_t stackPartOfAddressSpace = 4; // one quarter
-// When the reservation fails it is halved and tried again, down to this; below it the command
-// thread does not start.
+// When the reservation fails it is halved and tried again, down to this; below it no command
+// runs.
 inline constexpr std::size_t minCommandStackBytes = std::size_t{16} << 20;
 
 // How much of the command stack evaluation may use at most. A recursion can nest deeper than its
@@ -242,19 +251,19 @@ constexpr std::size_t evalStackShare(std::size_t reserved) {
 }
 
 namespace detail {
-// The lowest address the current thread's recursive work may reach; null off the command thread.
+// The lowest address the current thread's recursive work may reach; null off the command stack.
 inline thread_local const char* stackFloor = nullptr;
-// The size of the current thread's command stack; 0 off the command thread.
+// The size of the command stack the current thread runs on; 0 off the command stack.
 inline thread_local std::size_t stackReserved = 0;
 } // namespace detail
 
-// True when the command thread's evaluation has used up its share of the stack.
+// True when evaluation on the command stack has used up its share of it.
 inline bool stackNearlyFull() {
   const char* floor = detail::stackFloor;
   return floor && static_cast<const char*>(__builtin_frame_address(0)) < floor;
 }
 
-// The size of the stack the current thread runs on when it is a command thread, or 0.
+// The size of the command stack the current thread runs on, or 0 off the command stack.
 inline std::size_t commandStackReserved() {
   return detail::stackReserved;
 }
@@ -263,6 +272,11 @@ inline std::size_t commandStackReserved() {
 // limited or the reservation fails: the calling thread switches to it and back (sanitizer builds
 // run a fresh thread on it and wait for it). Returns false only when that stack could not be set
 // up.
+//
+// job must not throw: nothing can unwind past the switch of stacks (nor out of the thread of a
+// sanitizer build), so an exception that leaves job ends the process through std::terminate.
+// The interpreter's command loop catches running out of memory around each command and each
+// parse of a line (orOutOfMemory, FrontEnd/Loop.cpp).
 [[nodiscard]] bool runOnLargeStack(const std::function<void()>& job,
                                    std::size_t stackBytes = commandStackBytes);
 

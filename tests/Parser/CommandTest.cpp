@@ -22,7 +22,7 @@ std::string command(std::string_view line) {
     std::string operator()(const interp::Assign& a) {
       return "Assign " + a.var + " " + dump(a.exp);
     }
-    std::string operator()(const interp::Salir&) { return "Salir"; }
+    std::string operator()(const interp::Exit&) { return "Exit"; }
     std::string operator()(const interp::InfoFun& i) { return "InfoFun " + i.name; }
     std::string operator()(const interp::InfoVar& i) { return "InfoVar " + i.name; }
     std::string operator()(const interp::InfoConj& i) { return "InfoConj " + i.name; }
@@ -42,7 +42,7 @@ struct Case {
 
 TEST(CommandLines, Commands) {
   Case cases[] = {
-      {"!exit", "Salir"},
+      {"!exit", "Exit"},
       {"!load Prog", "Load Prog"},
       {"!loadProg", "Load Prog"},
       {"!reload", "Reload"},
@@ -70,7 +70,7 @@ TEST(CommandLines, Commands) {
       {"X = 2", "Assign X 2@1:5"},
       {"f(2)", "Eval f(2@1:3)@1:1"},
       {"2 + 3", "Eval (2@1:1 + 3@1:5)@1:1"},
-      {"!exit ", "Salir"},
+      {"!exit ", "Exit"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(command(c.line), c.want) << c.line;

@@ -173,7 +173,7 @@ inline std::string dump(const Interp& i) {
     std::string operator()(const interp::Reload&) { return "reload"; }
     std::string operator()(const interp::Eval& e) { return "eval " + dump(e.exp); }
     std::string operator()(const interp::Assign& a) { return a.var + " = " + dump(a.exp); }
-    std::string operator()(const interp::Salir&) { return "exit"; }
+    std::string operator()(const interp::Exit&) { return "exit"; }
     std::string operator()(const interp::InfoFun& f) { return "?fun " + f.name; }
     std::string operator()(const interp::InfoVar& v) { return "?var " + v.name; }
     std::string operator()(const interp::InfoConj& c) { return "?set " + c.name; }

@@ -955,7 +955,7 @@ bool checkValue(const Node& n, const Val& v, int depth, Run& run) {
   if (n.test == Test::Integer) {
     const VR* r = std::get_if<VR>(&v.v);
     if (!r) { // a non-number here ends the run as the rounding does
-      (void)builtins::red(v);
+      (void)builtins::round(v);
       brainExploded("EVAL1.");
     }
     if (r->number == roundHalfEven(r->number))

@@ -174,7 +174,7 @@ BuiltinResult men(const Val& v) {
   return vr(-real(v, Site{"men"}));
 }
 
-BuiltinResult red(const Val& v) {
+BuiltinResult round(const Val& v) {
   return vr(roundHalfEven(real(v, Site{"red", "src/Velmora/Core:231:1-39"})));
 }
 
@@ -425,11 +425,11 @@ const std::vector<StdFun>* stdFSlot() {
 
 const std::vector<StdFun>& stdF() {
   using namespace builtins;
-  using builtins::red;
+  using builtins::round;
   static const bool built = [] {
     stdFStorage() = {
         {"-", men},
-        {stdFunctionNameRound(), red},
+        {stdFunctionNameRound(), round},
         {stdFunctionNameSine(), sen},
         {stdFunctionNameCosine(), builtins::cos},
         {stdFunctionNameSquareRoot(), raizcuad},

@@ -59,7 +59,7 @@ int posCompare(const SourcePos& a, const SourcePos& b) {
 
 // ---- Set expressions ----
 // Set expressions are written in the source, so their depth is that of the text and recursion on
-// it runs on the command thread's large stack.
+// it runs on the large command stack.
 
 bool operator==(const Conj& a, const Conj& b) {
   if (a.v.index() != b.v.index())

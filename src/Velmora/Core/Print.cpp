@@ -115,7 +115,7 @@ void appendVal(std::string& out, const Val& v) {
 }
 
 // Types, set expressions, expressions and conditions nest only as deep as the program text that
-// they come from; they recurse, on the command thread's large stack.
+// they come from; they recurse, on the large command stack.
 
 void appendTy(std::string& out, const Ty& t) {
   std::visit(Cases{

@@ -27,8 +27,8 @@ std::string_view programName() {
     text.append(trailer).append("\n");
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(nullptr);
-  // No destructors or exit handlers: the report may come from the command thread while shared
-  // trees are still held, and tearing down statics after that thread's release list is gone
+  // No destructors or exit handlers: the report may come from the middle of a command while
+  // shared trees are still held, and tearing down statics in the middle of that command's work
   // would be the one thing that could fail here.
   std::_Exit(1);
 }

@@ -46,7 +46,8 @@ std::string colapseExpected(const std::vector<ParseItem>& items) {
   if (expected.empty())
     return "";
   static const std::string word = translate("but expected");
-  return ", " + word + " " + traslate(unwordsOr(textsOf(expected, {ParseItemKind::Expect})));
+  return ", " + word + " " +
+         operatorToOperador(unwordsOr(textsOf(expected, {ParseItemKind::Expect})));
 }
 
 } // namespace
@@ -75,7 +76,7 @@ std::string replace(std::string_view text, std::string_view pattern, std::string
   return out;
 }
 
-std::string traslate(std::string_view text) {
+std::string operatorToOperador(std::string_view text) {
   return replace(text, "operator", "operador");
 }
 

@@ -159,7 +159,7 @@ std::optional<std::pair<std::string, Ctx>> evalInterp(const Interp& command, con
               return addBinding(x, c.var, v, t);
             });
           },
-          [&](const interp::Salir&) -> Outcome { return std::nullopt; },
+          [&](const interp::Exit&) -> Outcome { return std::nullopt; },
           [&](const interp::InfoFun& c) -> Outcome { return same(infoFun(ctx, c.name)); },
           [&](const interp::InfoVar& c) -> Outcome { return same(infoVar(ctx, c.name)); },
           [&](const interp::InfoConj& c) -> Outcome { return same(infoConj(ctx, c.name)); },

@@ -84,6 +84,13 @@ const std::string& outOfMemoryFramed(Framing f) {
 // allocation, std::length_error from a text or vector asked to grow past its maximum size.
 // Either abandons the step at hand, whose unwinding frees everything it had built; the pools
 // give that memory back for the next step, and the fallback gives the step's outcome.
+//
+// The loop runs on the command stack, which no exception may leave (runOnLargeStack,
+// Support.h), so these steps are the ones covered: carrying out a command and writing its output
+// (carryOut), and parsing a line that was read (commandOf). The rest of the session (the banner,
+// the prompt and the reading of a line, keeping the last context, and the fallbacks, which write
+// the out-of-memory text made before the first command) allocates only a few short texts; running
+// out of memory there ends the process through std::terminate.
 template <class Step, class Fallback> auto orOutOfMemory(Step step, Fallback fallback) {
   try {
     return step();

@@ -884,7 +884,7 @@ Reply<Interp> pInterp(Ctx& c, State s) {
   auto rIdent = [](Ctx& c2, State s2) { return identifier(c2, s2); };
   auto rUpper = [](Ctx& c2, State s2) { return upperName(c2, s2); };
   return choice<Interp>(
-      c, s, word(words.exit, Interp{interp::Salir{}}),
+      c, s, word(words.exit, Interp{interp::Exit{}}),
       withArg(words.load, rUpper, [](std::string n) { return Interp{interp::Load{std::move(n)}}; }),
       word(words.reload, Interp{interp::Reload{}}), word(words.help, Interp{interp::Help{}}),
       word(words.funs, Interp{interp::InfoFuns{}}), word(words.vars, Interp{interp::InfoVars{}}),
