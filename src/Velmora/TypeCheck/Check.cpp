@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -296,34 +297,36 @@ private:
     fitInto(n.ann, t, realTy());
   }
 
+  // The argument of first and rest was fitted to a sequence of what is expected of the result,
+  // so the type taken from it fits as it is (see the class): a nested chain shares one type.
+  void first(Ap& n, const Ty& t, Ty* found) {
+    exp(n.arg, tySec(t));
+    Ty own{TyAny{}};
+    if (const auto* sec = as<TySec>(tyExp(n.arg)))
+      own = *sec->element;
+    note(found, own);
+    n.ann.typ = std::move(own);
+  }
+
+  void rest(Ap& n, const Ty& t, Ty* found) {
+    exp(n.arg, t);
+    const Ty& argTy = tyExp(n.arg);
+    Ty own{TyAny{}};
+    if (as<TySec>(argTy)) {
+      own = argTy;
+    } else if (!maybeSequence(argTy)) {
+      // The built-in takes only sequences: say so here rather than fail when it runs.
+      errors_.push_back(Error{err::Expected{n.arg->ann().pos, std::vector<Ty>{anySecTy()}, argTy}});
+    }
+    note(found, own);
+    n.ann.typ = std::move(own);
+  }
+
   void check(Ap& n, const Ty& t, Ty* found) {
-    // The argument of first and rest was fitted to a sequence of what is expected of the
-    // result, so the type taken from it fits as it is (see the class): a nested chain shares
-    // one type.
-    if (n.fn == stdFunctionNameFirst()) {
-      exp(n.arg, tySec(t));
-      Ty own{TyAny{}};
-      if (const auto* sec = as<TySec>(tyExp(n.arg)))
-        own = *sec->element;
-      note(found, own);
-      n.ann.typ = std::move(own);
-      return;
-    }
-    if (n.fn == stdFunctionNameRest()) {
-      exp(n.arg, t);
-      const Ty& argTy = tyExp(n.arg);
-      Ty own{TyAny{}};
-      if (as<TySec>(argTy)) {
-        own = argTy;
-      } else if (!maybeSequence(argTy)) {
-        // The built-in takes only sequences: say so here rather than fail when it runs.
-        errors_.push_back(
-            Error{err::Expected{n.arg->ann().pos, std::vector<Ty>{anySecTy()}, argTy}});
-      }
-      note(found, own);
-      n.ann.typ = std::move(own);
-      return;
-    }
+    if (n.fn == stdFunctionNameFirst())
+      return first(n, t, found);
+    if (n.fn == stdFunctionNameRest())
+      return rest(n, t, found);
     const HashedName name(n.fn);
     const FunTy* ft = c_.ctxPF.find(name);
     if (!ft)
@@ -358,20 +361,23 @@ private:
     types.reserve(n.components.size());
     for (const Exp& part : n.components)
       types.push_back(tyExp(part));
-    Ty own = tyProd(types);
+    Ty own = tyProd(std::move(types));
     note(found, own);
     const auto* prod = as<TyProd>(t);
     if (!prod)
       return fitInto(n.ann, t, own);
     // The components are no more than the expected ones (see above), each checked against its
     // own.
-    bool asBuilt = true;
-    for (std::size_t i = 0; i < types.size(); ++i)
-      if (!refitsAsItIs(types[i])) {
-        types[i] = (*prod->components)[i];
-        asBuilt = false;
-      }
-    n.ann.typ = asBuilt ? std::move(own) : tyProd(std::move(types));
+    const std::vector<Ty>& parts = *std::get<TyProd>(own.v).components;
+    if (std::all_of(parts.begin(), parts.end(), refitsAsItIs)) {
+      n.ann.typ = std::move(own);
+      return;
+    }
+    std::vector<Ty> fitted = parts;
+    for (std::size_t i = 0; i < fitted.size(); ++i)
+      if (!refitsAsItIs(fitted[i]))
+        fitted[i] = (*prod->components)[i];
+    n.ann.typ = tyProd(std::move(fitted));
   }
 
   const Ctx& c_;
