@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../FrontEnd/Process.h"
+#include "Velmora/Support.h"
 
 namespace velmora::test {
 namespace {
@@ -21,8 +22,8 @@ constexpr const char* endOfInput = "Error reading command to interpretate.\n";
 // Runs a session and checks that it ended normally, answered the probe and never reported an
 // internal error. Returns the standard output.
 std::string session(const ScratchDir& dir, const std::vector<std::string>& args,
-                    const std::string& input) {
-  RunResult r = runVelmora(dir.path(), args, input + aliveProbe);
+                    const std::string& input, const ChildSetup& setup = {}) {
+  RunResult r = runVelmoraWith(dir.path(), args, input + aliveProbe, setup);
   EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
   EXPECT_EQ(r.err, "");
   // The last two lines: the probe's answer and the end of the input, each after a prompt.
@@ -45,6 +46,21 @@ TEST(HostileInput, ParenthesesNestedAHundredThousandLevels) {
   dir.write("Deep.vl", "f :: R -> R\nf(x) = " + open + "x + 1" + close + "\n");
   std::string out = session(dir, {"-c", "Deep"}, open + "f(41)" + close + "\n");
   EXPECT_TRUE(contains(out, "Loading Deep\n\nDeep> 42\n")) << out.substr(0, 2000);
+}
+
+TEST(HostileInput, FirstNestedFortyFiveThousandLevels) {
+  ScratchDir dir;
+  // A 300 KB line whose check needs the type of a sequence nested 45,000 levels. Each level
+  // holding its own copy of the type below took some 20 GB: under the limit, such a check runs
+  // out of memory instead of taking the machine's.
+  const std::size_t depth = 45000;
+  const ChildSetup limited{{}, {}, sanitizedBuild ? 0 : std::size_t{2000000} * 1024};
+  std::string out =
+      session(dir, {}, repeat("first(", depth) + "1 : []" + repeat(")", depth) + "\n", limited);
+  EXPECT_TRUE(contains(out, "No File> Error: {Interpreter column: " +
+                                std::to_string(6 * depth + 1) + "}\n Expected elements of A" +
+                                repeat("*", depth - 1) + " but found Z.\n\nNo File> 2\n"))
+      << out.substr(0, 2000);
 }
 
 TEST(HostileInput, MillionElementSequenceBuiltPrintedAndDropped) {

@@ -90,6 +90,35 @@ TEST(Limits, OutOfMemoryEndsTheCommandNotTheSession) {
       << r.out;
 }
 
+TEST(Limits, AFigureLineCutByRunningOutOfMemoryEndsBeforeTheError) {
+  if (sanitizedBuild)
+    GTEST_SKIP() << "the sanitizers cannot run under an address-space limit";
+  ScratchDir dir;
+  // A circle, then a text of some 28 MB shown from a sequence of a million numbers: the text is
+  // built, but under these limits its drawing object, made of copies of it, is not. Several
+  // limits, as how much is left over depends on the build; each must cut the line.
+  const std::string input =
+      "s = range(1, 1000000, 1)\nt = join(circ(1), toFig((s, s, s, s)))\n1 + 1\n";
+  const std::string circle =
+      R"(FIG: [{"kind":"circle", "r":1.0, "x":0.0, "y":0.0, "color":"white", "rot":0.0})";
+  for (std::size_t megabytes : {180, 230, 280}) {
+    SCOPED_TRACE(megabytes);
+    const ChildSetup setup{{}, {}, megabytes * 1000 * 1024};
+    // The line ends where it was cut, after the last whole object and without its closing
+    // bracket; the error is the command's output, on a line of its own.
+    RunResult r = runVelmoraWith(dir.path(), {}, input, setup);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "No File> " + circle + "\nError: Out of memory.\n\nNo File> 2\n"))
+        << r.out.substr(r.out.size() > 1000 ? r.out.size() - 1000 : 0);
+    // In web mode the error line has its prefix, as a front end reading the protocol expects.
+    r = runVelmoraWith(dir.path(), {"-w"}, input, setup);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "IN:No File>\n" + circle +
+                                    "\nOUTError: Out of memory.\n\nIN:No File>\nOUT2\n\n"))
+        << r.out.substr(r.out.size() > 1000 ? r.out.size() - 1000 : 0);
+  }
+}
+
 TEST(Limits, ProgramFilesBeyondTheSizeLimitOrNotRegularCannotBeRead) {
   ScratchDir dir;
   // Sparse files: they take no disk space, and reading one costs only its pages of zeros.

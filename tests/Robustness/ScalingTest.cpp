@@ -3,6 +3,7 @@
 // loose bound of the size ratio, far below what the next power of the size would give.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -93,6 +94,64 @@ TEST(Scaling, UsageWarningsOnNestedProjectionsAreLinear) {
   const double small = cpuOf(dir, body(5000), "f(2)\n");
   const double large = cpuOf(dir, body(20000), "f(2)\n");
   EXPECT_LT(large, 8 * small + 0.05) << small << " s, then " << large << " s";
+}
+
+// fn applied n times over inner.
+std::string nest(const std::string& fn, std::size_t n, const std::string& inner) {
+  return repeat(fn + "(", n) + inner + repeat(")", n);
+}
+
+// A sequence nested n levels around element: (((e : []) : []) : []).
+std::string nestedSequence(std::size_t n, const std::string& element) {
+  return repeat("(", n - 1) + element + " : []" + repeat(") : []", n - 1);
+}
+
+TEST(Scaling, NestedFirstAndRestShareTheTypesOfTheirArguments) {
+  ScratchDir dir;
+  struct Case {
+    const char* what;
+    std::function<std::string(std::size_t)> line, answer;
+  };
+  const std::vector<Case> cases = {
+      // Typed against a sequence of sequences n levels deep, the 1 is refused.
+      {"first of a number", [](std::size_t n) { return nest("first", n, "1 : []"); },
+       [](std::size_t n) {
+         return "\n Expected elements of A" + repeat("*", n - 1) + " but found Z.\n";
+       }},
+      {"first of a nested sequence",
+       [](std::size_t n) { return nest("first", n, nestedSequence(n, "1")); },
+       [](std::size_t) { return std::string("> 1\n"); }},
+      {"rest of a range",
+       [](std::size_t n) { return nest("rest", n, "range(1, " + std::to_string(n + 1) + ", 1)"); },
+       [](std::size_t n) { return "> " + std::to_string(n + 1) + ":[]\n"; }},
+      // In a function body, checked and then walked by the warnings.
+      {"first in a body with warnings",
+       [&](std::size_t n) {
+         const std::string name = "Deep" + std::to_string(n);
+         dir.write(name + ".vl",
+                   "f :: R -> R\nf(x) = " + nest("first", n, nestedSequence(n, "x")) + "\n");
+         return "!load " + name + "\nf(2)";
+       },
+       [](std::size_t n) { return "Deep" + std::to_string(n) + "> 2\n"; }},
+  };
+  // A regression runs out of memory under the limit rather than take the machine's.
+  const ChildSetup setup{{}, {}, sanitizedBuild ? 0 : std::size_t{2000000} * 1024};
+  auto peak = [&](const Case& c, std::size_t n) {
+    RunResult r = runVelmoraWith(dir.path(), {"-f", "-i"}, c.line(n) + "\n", setup);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.answer(n)), std::string::npos) << r.out.substr(0, 3000);
+    return r.maxResidentKb;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const long small = peak(c, 2000), large = peak(c, 8000);
+    // Four times the nesting: some four times the memory, and sixteen for a type of each level's
+    // own (1.5 GB at the larger size). The address sanitizer holds freed memory back from reuse,
+    // so only the release build shows the memory of the check alone.
+    if (!sanitizedBuild) {
+      EXPECT_LT(large, 8 * small) << small << " kB, then " << large << " kB";
+    }
+  }
 }
 
 TEST(Scaling, FigureLinesAreWrittenAsTheyAreProduced) {

@@ -88,6 +88,14 @@ TEST(CheckExp, ConsChecksTheTailFirst) {
   EXPECT_EQ(ty(inf(onto.value).left), "R"); // checked against Z: a real keeps R
   EXPECT_EQ(ty(onto.value), "R*");
 
+  // A head that fails takes the expected element type, and one that fits keeps its own.
+  auto failed = ckExp(c, op(var("z"), ":", var("s")), tSec(tR()));
+  EXPECT_EQ(failed.errors.size(), 1u);
+  EXPECT_EQ(ty(failed.value), "R*");
+  auto kept =
+      ckExp(context({enumSet("S", {"A"})}), op(elem("A"), ":", emptySeq()), tSec(tAnyEnum()));
+  EXPECT_EQ(ty(kept.value), "S*");
+
   auto bothWrong = ckExp(context(), op(var("a", at(1, 1)), ":", var("b", at(1, 5))), tAny());
   EXPECT_EQ(texts(bothWrong.errors),
             "Error: {file: Geo line: 1 column: 5}\n Variable b is not defined.\n"
@@ -149,6 +157,14 @@ TEST(CheckExp, TuplesAgainstProducts) {
       "Error: {file: Geo line: 1 column: 1}\n Tuple length is not the expected: 2 against 3.\n");
   EXPECT_EQ(std::get<EProd>(tooLong.value->v).components.size(), 2u);
   EXPECT_EQ(ty(tooLong.value), "(R X R)");
+  // A component that fails takes the expected type, and one that fits keeps its own.
+  auto failed = ckExp(c, tup({var("z"), num(1)}), tProd({tR(), tAnyEnum()}));
+  EXPECT_EQ(failed.errors.size(), 2u);
+  EXPECT_EQ(ty(failed.value), "(R X Any Enumerate)");
+  auto kept =
+      ckExp(context({enumSet("S", {"A"})}), tup({num(1), elem("A")}), tProd({tAny(), tAnyEnum()}));
+  EXPECT_TRUE(kept.errors.empty()) << texts(kept.errors);
+  EXPECT_EQ(ty(kept.value), "(Z X S)");
 
   Ty p = cnjToTy(c, false, cNom("P")).value;
   auto toSet = ckExp(c, tup({num(1), num(2.5)}), p);

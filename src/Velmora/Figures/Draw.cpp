@@ -163,20 +163,26 @@ std::string plotFig3D(const PlacedFig3D& placed) {
 void writeFig(const Fig& figure, const std::function<void(std::string_view)>& write) {
   bool first = true;
   forEachPlacedFig(figure, [&](PlacedFig&& p) {
+    // The object is made before its separator is written: a line cut by running out of memory
+    // ends with the last whole object.
+    const std::string object = plotFig(p);
     if (!first)
       write(",");
     first = false;
-    write(plotFig(p));
+    write(object);
   });
 }
 
 void writeFig3D(const Fig3D& figure, const std::function<void(std::string_view)>& write) {
   bool first = true;
   forEachPlacedFig3D(figure, [&](PlacedFig3D&& p) {
+    // The object is made before its separator is written: a line cut by running out of memory
+    // ends with the last whole object.
+    const std::string object = plotFig3D(p);
     if (!first)
       write(",");
     first = false;
-    write(plotFig3D(p));
+    write(object);
   });
 }
 

@@ -71,6 +71,25 @@ Loaded loadProgram(Program program, FileInfo file, bool wrnF, bool wrnArith) {
   return {std::move(folded), {}};
 }
 
+namespace {
+
+// A figure line can be far larger than its figure: it is written as it is produced, so the
+// memory stays that of one primitive. Running out of memory midway ends the line where it was
+// cut, without its closing bracket: the error then comes on a line of its own, framed as any
+// output, and a front end can tell the line is incomplete.
+template <class Body> void writeFigureLine(std::string_view opening, Body body) {
+  writeOut(opening);
+  try {
+    body();
+  } catch (...) {
+    writeOut("\n");
+    throw;
+  }
+  writeOut("]\n");
+}
+
+} // namespace
+
 void renderFigs(const Val& v) {
   // Sequences may hold millions of elements and nest deeply, so the walk keeps its own stack:
   // a sequence cursor or a tuple with the index of its next component.
@@ -85,15 +104,10 @@ void renderFigs(const Val& v) {
     if (current) {
       const Val& x = *current;
       current = nullptr;
-      // A figure line can be far larger than its figure: it is written as it is produced.
       if (auto* f = std::get_if<VFig>(&x.v)) {
-        writeOut("FIG: [");
-        writeFig(f->figure, writeOut);
-        writeOut("]\n");
+        writeFigureLine("FIG: [", [&] { writeFig(f->figure, writeOut); });
       } else if (auto* f3 = std::get_if<VFig3D>(&x.v)) {
-        writeOut("FIG3D: [");
-        writeFig3D(f3->figure, writeOut);
-        writeOut("]\n");
+        writeFigureLine("FIG3D: [", [&] { writeFig3D(f3->figure, writeOut); });
       } else if (auto* s = std::get_if<VSec>(&x.v)) {
         stack.push_back(Frame{s->elements.get(), nullptr, 0});
       } else if (auto* p = std::get_if<VProd>(&x.v)) {

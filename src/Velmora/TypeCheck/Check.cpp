@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -95,6 +96,13 @@ template <class Node> Node& writable(Rc<Node>& link) {
 // One check of a tree under one context, its errors appended to one list in rule order. Every
 // node comes back as it went in but for its annotation's type and its checked children; a
 // function the context does not know keeps its argument as it went in.
+//
+// A checked node's type is what it was found to be fitted to what was expected of it, or any
+// where the check failed (its error reported), and fitting a fitted type again to the same
+// expected type gives it back. The built-ins typed from their argument and the literals built
+// from checked parts lean on this: their type is put together from their parts' as they are,
+// where fitting it again would walk down the parts, at a cost of their depth at every level of
+// a nested chain.
 class Checker {
 public:
   Checker(const Ctx& c, const ScopedVars<Ty>& vars, Errors& errors)
@@ -272,8 +280,14 @@ private:
     exp(n.left, el);
     Ty own = tySec(tyExp(n.left));
     note(found, own);
-    fitInto(n.ann, t, own);
+    if (!sec)
+      return fitInto(n.ann, t, own);
+    n.ann.typ = refitsAsItIs(tyExp(n.left)) ? std::move(own) : t;
   }
+
+  // A sequence or a tuple of checked parts fits the expected one part by part, and each part
+  // (see the class) as it is, or as the expected part where it came out as any.
+  static bool refitsAsItIs(const Ty& part) { return !std::holds_alternative<TyAny>(part.v); }
 
   void check(OpPre& n, const Ty& t, Ty* found) {
     if (!isOperator(n.op, '-'))
@@ -283,34 +297,36 @@ private:
     fitInto(n.ann, t, realTy());
   }
 
+  // The argument of first and rest was fitted to a sequence of what is expected of the result,
+  // so the type taken from it fits as it is (see the class): a nested chain shares one type.
+  void first(Ap& n, const Ty& t, Ty* found) {
+    exp(n.arg, tySec(t));
+    Ty own{TyAny{}};
+    if (const auto* sec = as<TySec>(tyExp(n.arg)))
+      own = *sec->element;
+    note(found, own);
+    n.ann.typ = std::move(own);
+  }
+
+  void rest(Ap& n, const Ty& t, Ty* found) {
+    exp(n.arg, t);
+    const Ty& argTy = tyExp(n.arg);
+    Ty own{TyAny{}};
+    if (as<TySec>(argTy)) {
+      own = argTy;
+    } else if (!maybeSequence(argTy)) {
+      // The built-in takes only sequences: say so here rather than fail when it runs.
+      errors_.push_back(Error{err::Expected{n.arg->ann().pos, std::vector<Ty>{anySecTy()}, argTy}});
+    }
+    note(found, own);
+    n.ann.typ = std::move(own);
+  }
+
   void check(Ap& n, const Ty& t, Ty* found) {
-    if (n.fn == stdFunctionNameFirst()) {
-      exp(n.arg, tySec(t));
-      Ty own{TyAny{}}, result{TyAny{}};
-      if (const auto* sec = as<TySec>(tyExp(n.arg))) {
-        own = *sec->element;
-        result = fit(n.ann, t, own);
-      }
-      note(found, own);
-      n.ann.typ = std::move(result);
-      return;
-    }
-    if (n.fn == stdFunctionNameRest()) {
-      exp(n.arg, t);
-      const Ty argTy = tyExp(n.arg);
-      Ty own{TyAny{}}, result{TyAny{}};
-      if (as<TySec>(argTy)) {
-        own = argTy;
-        result = fit(n.ann, t, own);
-      } else if (!maybeSequence(argTy)) {
-        // The built-in takes only sequences: say so here rather than fail when it runs.
-        errors_.push_back(
-            Error{err::Expected{n.arg->ann().pos, std::vector<Ty>{anySecTy()}, argTy}});
-      }
-      note(found, own);
-      n.ann.typ = std::move(result);
-      return;
-    }
+    if (n.fn == stdFunctionNameFirst())
+      return first(n, t, found);
+    if (n.fn == stdFunctionNameRest())
+      return rest(n, t, found);
     const HashedName name(n.fn);
     const FunTy* ft = c_.ctxPF.find(name);
     if (!ft)
@@ -347,7 +363,21 @@ private:
       types.push_back(tyExp(part));
     Ty own = tyProd(std::move(types));
     note(found, own);
-    fitInto(n.ann, t, own);
+    const auto* prod = as<TyProd>(t);
+    if (!prod)
+      return fitInto(n.ann, t, own);
+    // The components are no more than the expected ones (see above), each checked against its
+    // own.
+    const std::vector<Ty>& parts = *std::get<TyProd>(own.v).components;
+    if (std::all_of(parts.begin(), parts.end(), refitsAsItIs)) {
+      n.ann.typ = std::move(own);
+      return;
+    }
+    std::vector<Ty> fitted = parts;
+    for (std::size_t i = 0; i < fitted.size(); ++i)
+      if (!refitsAsItIs(fitted[i]))
+        fitted[i] = (*prod->components)[i];
+    n.ann.typ = tyProd(std::move(fitted));
   }
 
   const Ctx& c_;
