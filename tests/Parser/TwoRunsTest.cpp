@@ -24,14 +24,14 @@ struct Outcome {
 };
 
 template <class T>
-Outcome run(std::u32string_view text, Reply<T> (*rule)(Ctx&, State), bool track) {
-  Ctx c{text.data(), text.data() + text.size(), nullptr};
+Outcome run(std::u32string_view text, Reply<T> (*rule)(ParseRun&, State), bool track) {
+  ParseRun c{text.data(), text.data() + text.size(), nullptr};
   c.track = track;
   Reply<T> r = rule(c, State{text.data(), 1, 1});
   return Outcome{r.ok, r.consumed, r.ok ? r.st.p - text.data() : -1, c.tooDeep};
 }
 
-template <class T> void same(std::string_view utf8, Reply<T> (*rule)(Ctx&, State)) {
+template <class T> void same(std::string_view utf8, Reply<T> (*rule)(ParseRun&, State)) {
   std::u32string text = decodeUtf8Lenient(utf8);
   Outcome a = run(text, rule, false), b = run(text, rule, true);
   EXPECT_EQ(a.ok, b.ok) << utf8;
