@@ -17,6 +17,8 @@
 extern "C" [[noreturn]] void __real__Exit(int status);
 
 namespace {
+// Per thread: the sanitizers of the fuzz builds make runOnLargeStack run every input on a fresh
+// thread, so libFuzzer's own thread never carries the flag.
 thread_local bool commandThread = false;
 std::atomic<bool> aborted{false};
 } // namespace

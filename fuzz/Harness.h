@@ -1,5 +1,5 @@
 // What both fuzz targets share: process set-up, the scratch directory that program files are
-// loaded from, and running one input on the command thread.
+// loaded from, and running one input on the command stack.
 #pragma once
 
 #include <cstddef>
@@ -21,8 +21,9 @@ const std::string& scratchPath();
 // Writes a file of the scratch directory.
 void writeScratch(const std::string& name, std::string_view content);
 
-// Runs job on a fresh large-stack thread, as the interpreter runs its commands. An internal-error
-// report raised meanwhile aborts the process, so libFuzzer keeps the input.
+// Runs job on a large stack of its own, as the interpreter runs its commands: with the
+// sanitizers of the fuzz builds, on a fresh thread. An internal-error report raised meanwhile
+// aborts the process, so libFuzzer keeps the input.
 void runInput(const std::function<void()>& job);
 
 } // namespace velmora::fuzz

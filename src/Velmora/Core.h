@@ -455,6 +455,11 @@ Val mkVProd(std::vector<Val> components);
 // Ends the program with the internal-error report for code: standard output is flushed, the
 // report goes to the error stream, and the exit status is 1. Every subsystem's impossible states
 // end here.
+//
+// The codes ("TC1.", "EVAL1.") and the fixed location texts passed as codes
+// ("src/Velmora/Eval:(33,32)-(39,66)|case") are output that users quote back in reports, as is the
+// place that every report names: they must stay as they are when the code that raises them is
+// renamed or moved, though some of them read like locations in this source tree.
 [[noreturn]] void brainExploded(std::string_view code);
 
 // Failures that a built-in or an operator meets on values that checking lets through. They are

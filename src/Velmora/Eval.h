@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "Velmora/Core.h"
-#include "Velmora/TypeCheck.h"
+#include "Velmora/TypeCheck/Context.h"
+#include "Velmora/TypeCheck/Errors.h"
 
 namespace velmora {
 

@@ -152,31 +152,6 @@ void renderFigs(const Val& v);
 
 Ctx addBinding(const Ctx& ctx, const std::string& name, const Val& value, const Ty& type);
 
-// The list with (key, item) in its place: before the first greater key, or replacing an equal
-// one. Keys compare by character code, a proper prefix first.
-template <class T> Assoc<T> insord(const std::string& key, T item, const Assoc<T>& list) {
-  // The cells in front of the place are rebuilt; everything behind it is shared.
-  std::vector<const AssocCell<T>*> prefix;
-  Assoc<T> rest = list;
-  Assoc<T> out;
-  for (;;) {
-    const AssocCell<T>* c = rest.get();
-    if (!c || key < c->name) {
-      out = assocCons(key, std::move(item), rest);
-      break;
-    }
-    if (key == c->name) {
-      out = assocCons(key, std::move(item), c->next);
-      break;
-    }
-    prefix.push_back(c);
-    rest = c->next;
-  }
-  for (auto it = prefix.rbegin(); it != prefix.rend(); ++it)
-    out = assocCons((*it)->name, (*it)->item, std::move(out));
-  return out;
-}
-
 Ctx emptyCtx(const Ctx& ctx);
 
 // Writes the graph line of a user function and returns the translated "Graph".

@@ -56,7 +56,6 @@ inline Ty cnjToTyInto(const Ctx& c, bool report, const Conj& set, Errors& errors
     return Ty{TyZ{}};
   return detail::cnjToTyWalk(c, report, set, errors);
 }
-CheckM<std::pair<std::string, FunTy>> funTy(const Ctx& c, const FDef& f);
 CheckM<Ctx> updFns(const Ctx& c, const std::vector<FDef>& funs);
 std::optional<Ty> lookupEnum(std::string_view element, const Table<TConj>& sets);
 CheckM<Ty> tyVal(const Ctx& c, const Val& v, const Ann& ann);

@@ -103,7 +103,7 @@ TEST(ValueOrder, FiguresCompareStructurally) {
   EXPECT_NE(valCompare(mkVFig3D(sphere(1)), mkVFig3D(sphere(2))), 0);
 }
 
-// Runs on the test's own thread, not the large-stack one: equality, order and release of long
+// Runs on the test's own stack, not the large command stack: equality, order and release of long
 // and deep values must not recurse on their size.
 TEST(ValueOrder, LongAndDeepValuesWithoutRecursion) {
   const std::size_t n = 1'000'000;

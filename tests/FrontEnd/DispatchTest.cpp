@@ -51,33 +51,33 @@ std::vector<std::pair<std::string, int>> rows(const Assoc<int>& list) {
   return assocRows(list);
 }
 
-TEST(Insord, KeepsAscendingOrderAndOneEntryPerKey) {
+TEST(OrderedList, KeepsAscendingOrderAndOneEntryPerKey) {
   Assoc<int> list;
   for (auto [key, item] : std::vector<std::pair<std::string, int>>{
            {"b", 1}, {"abc", 2}, {"ab", 3}, {"B", 4}, {"b", 5}, {"c", 6}})
-    list = insord(key, item, list);
+    list = assocInsOrd(list, key, item);
   const std::vector<std::pair<std::string, int>> expected = {
       {"B", 4}, {"ab", 3}, {"abc", 2}, {"b", 5}, {"c", 6}};
   EXPECT_EQ(rows(list), expected);
 }
 
-TEST(Insord, SharesTheCellsBehindThePlace) {
-  Assoc<int> list = insord("c", 3, insord("b", 2, Assoc<int>()));
-  Assoc<int> longer = insord("a", 1, list);
+TEST(OrderedList, SharesTheCellsBehindThePlace) {
+  Assoc<int> list = assocInsOrd(assocInsOrd(Assoc<int>(), "b", 2), "c", 3);
+  Assoc<int> longer = assocInsOrd(list, "a", 1);
   EXPECT_EQ(longer->next.get(), list.get());
-  Assoc<int> replaced = insord("b", 9, list);
+  Assoc<int> replaced = assocInsOrd(list, "b", 9);
   EXPECT_EQ(replaced->next.get(), list->next.get());
 }
 
-TEST(Insord, TheVariableTablesKeepItsOrderAndReplacement) {
+TEST(OrderedList, TheVariableTablesKeepItsOrderAndReplacement) {
   // Names in a scrambled order, many of them repeated: the balanced table that addBinding uses
-  // must list exactly what insord's list holds, and a table kept from before stays as it was.
+  // must list exactly what the ordered list holds, and a table kept from before stays as it was.
   Assoc<int> list;
   VarTable<int> table;
   VarTable<int> early;
   for (int i = 0; i < 3000; ++i) {
     const std::string key = "v" + std::to_string((i * 7919) % 1009);
-    list = insord(key, i, list);
+    list = assocInsOrd(list, key, i);
     table = table.with(key, i);
     if (i == 100)
       early = table;

@@ -107,7 +107,7 @@ TEST(QuotedForms, TextsAndCharacters) {
 
 struct Fixture {
   std::u32string text;
-  Ctx c;
+  ParseRun c;
   explicit Fixture(std::u32string t)
       : text(std::move(t)), c(text.data(), text.data() + text.size(), nullptr) {}
   State start() const { return State{text.data(), 1, 1}; }
@@ -115,7 +115,7 @@ struct Fixture {
 
 // The character ch, expected under the name `name`.
 auto chr(char32_t ch, std::string_view name) {
-  return [ch, name](Ctx& c, State s) -> Reply<char32_t> {
+  return [ch, name](ParseRun& c, State s) -> Reply<char32_t> {
     if (s.p != c.end && *s.p == ch) {
       State e = s;
       advance(e);
@@ -127,7 +127,7 @@ auto chr(char32_t ch, std::string_view name) {
 
 // Two characters in sequence.
 auto two(char32_t a, char32_t b) {
-  return [a, b](Ctx& c, State s) -> Reply<char32_t> {
+  return [a, b](ParseRun& c, State s) -> Reply<char32_t> {
     Steps q(s);
     auto x = chr(a, "a")(c, s);
     if (!q.step(x))
@@ -139,7 +139,7 @@ auto two(char32_t a, char32_t b) {
   };
 }
 
-std::string shown(const Ctx& c, const Err& e) {
+std::string shown(const ParseRun& c, const Err& e) {
   return showParseError(exportError(c, e));
 }
 
@@ -152,7 +152,7 @@ TEST(Combinators, ChoiceCommitsOnceAnAlternativeConsumed) {
   EXPECT_EQ(shown(f.c, r.err), "(line 1, column 2):\nunexpected \"c\"\nexpecting b");
 
   // Backtracking gives the second alternative its chance; its success drops the failure.
-  auto bt = [](Ctx& c, State s) { return backtrack(two(U'a', U'b')(c, s)); };
+  auto bt = [](ParseRun& c, State s) { return backtrack(two(U'a', U'b')(c, s)); };
   auto r2 = choice<char32_t>(f.c, f.start(), bt, two(U'a', U'c'));
   EXPECT_TRUE(r2.ok);
   EXPECT_EQ(r2.value, U'c');
@@ -166,7 +166,7 @@ TEST(Combinators, FailuresWithoutConsumingMergeInOrder) {
   EXPECT_EQ(shown(f.c, r.err), "(line 1, column 1):\nunexpected \"z\"\nexpecting x or y");
 
   // A backtracked failure that reached farther wins over later ones at the start.
-  auto bt = [](Ctx& c, State s) { return backtrack(two(U'z', U'q')(c, s)); };
+  auto bt = [](ParseRun& c, State s) { return backtrack(two(U'z', U'q')(c, s)); };
   auto r2 = choice<char32_t>(f.c, f.start(), bt, chr(U'y', "y"));
   EXPECT_FALSE(r2.consumed);
   EXPECT_EQ(shown(f.c, r2.err), "(line 1, column 2):\nunexpected end of input\nexpecting b");
@@ -179,8 +179,8 @@ TEST(Combinators, LabelsReplaceExpectationsOnlyWithoutConsuming) {
   auto consumed = label(two(U'a', U'b')(f.c, f.start()), "thing");
   EXPECT_EQ(shown(f.c, consumed.err), "(line 1, column 2):\nunexpected \"q\"\nexpecting b");
   // An empty success with trailing items is relabelled too.
-  Reply<Unit> ok =
-      okReply(Unit{}, false, f.start(), Err{Pos{1, 1}, {expectText("x"), expectText("y")}});
+  Reply<NoValue> ok =
+      okReply(NoValue{}, false, f.start(), Err{Pos{1, 1}, {expectText("x"), expectText("y")}});
   EXPECT_EQ(shown(f.c, label(ok, "thing").err), "(line 1, column 1):\nexpecting thing");
 }
 
@@ -192,11 +192,11 @@ TEST(Combinators, SequenceMergesTrailingItemsOfAnEmptyStep) {
   auto a = chr(U'a', "a")(f.c, q.st);
   ASSERT_TRUE(q.step(a));
   auto b = chr(U'b', "b")(f.c, q.st);
-  Reply<Unit> none = okReply(Unit{}, false, q.st, std::move(b.err));
+  Reply<NoValue> none = okReply(NoValue{}, false, q.st, std::move(b.err));
   ASSERT_TRUE(q.step(none));
   auto c = chr(U'c', "c")(f.c, q.st);
   ASSERT_FALSE(q.step(c));
-  auto r = q.fail<Unit>();
+  auto r = q.fail<NoValue>();
   EXPECT_TRUE(r.consumed);
   EXPECT_EQ(shown(f.c, r.err), "(line 1, column 2):\nunexpected \"q\"\nexpecting b or c");
 }

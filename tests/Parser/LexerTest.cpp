@@ -15,7 +15,7 @@ namespace {
 
 // A token rule turned into a rule yielding text, for the table tests.
 template <class R> auto asText(R rule) {
-  return [rule](Ctx& c, State s) -> Reply<std::string> {
+  return [rule](ParseRun& c, State s) -> Reply<std::string> {
     auto r = rule(c, s);
     Reply<std::string> out;
     out.ok = r.ok;
@@ -41,7 +41,7 @@ std::string run(std::string_view text, auto rule) {
 }
 
 // Blanks and comments, then a number.
-Reply<double> spacedNumber(Ctx& c, State s) {
+Reply<double> spacedNumber(ParseRun& c, State s) {
   Steps q(s);
   auto ws = whiteSpace(c, s);
   if (!q.step(ws))
@@ -84,13 +84,13 @@ TEST(Lexer, BlanksAndComments) {
 // the line comment read the first "-" and met "x".
 TEST(Lexer, BlankSkippingLeavesTheNextCharacterOnly) {
   std::u32string text = U"(-x";
-  auto r = runRule<std::string>(nullptr, text, asText([](Ctx& c, State s) {
+  auto r = runRule<std::string>(nullptr, text, asText([](ParseRun& c, State s) {
                                   Steps q(s);
                                   auto open = symbol(c, s, vocab().lparen);
                                   q.step(open);
                                   auto n = number(c, q.st);
                                   q.step(n);
-                                  return q.fail<Unit>();
+                                  return q.fail<NoValue>();
                                 }));
   const ParseError& e = std::get<ParseError>(r);
   std::vector<std::string> sys, exp;
@@ -138,13 +138,13 @@ TEST(Lexer, Names) {
 }
 
 TEST(Lexer, KeywordsOperatorsAndSymbols) {
-  auto red = [](Ctx& c, State s) { return keyword(c, s, vocab().red); };
-  auto le = [](Ctx& c, State s) { return reservedOp(c, s, vocab().le); };
-  auto lt = [](Ctx& c, State s) { return reservedOp(c, s, vocab().lt); };
-  auto arrow = [](Ctx& c, State s) { return symbol(c, s, vocab().arrow); };
+  auto red = [](ParseRun& c, State s) { return keyword(c, s, vocab().red); };
+  auto le = [](ParseRun& c, State s) { return reservedOp(c, s, vocab().le); };
+  auto lt = [](ParseRun& c, State s) { return reservedOp(c, s, vocab().lt); };
+  auto arrow = [](ParseRun& c, State s) { return symbol(c, s, vocab().arrow); };
   struct OpCase {
     const char* text;
-    std::function<Reply<Unit>(Ctx&, State)> rule;
+    std::function<Reply<NoValue>(ParseRun&, State)> rule;
     std::string want;
   } cases[] = {
       {"Red ", red, "ok"},

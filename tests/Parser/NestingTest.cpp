@@ -1,4 +1,4 @@
-// Deep nesting parses on the command thread up to the nesting limit and fails with a parse error
+// Deep nesting parses on the command stack up to the nesting limit and fails with a parse error
 // beyond it. Every operator of a chain is a level of the tree that checking and evaluation
 // recurse on, so it counts like a parenthesis; a chain of guarded alternatives does not nest.
 
@@ -19,7 +19,7 @@ std::string repeat(std::string_view s, int n) {
   return out;
 }
 
-// The command line's parse on the command thread: "ok" or the error's standard text.
+// The command line's parse on the command stack: "ok" or the error's standard text.
 std::string onCommandThread(const std::string& line) {
   std::string out;
   EXPECT_TRUE(runOnLargeStack([&] {

@@ -28,8 +28,8 @@ struct Outcome {
 };
 
 template <class T>
-Outcome run(std::u32string_view text, Reply<T> (*rule)(Ctx&, State), bool track) {
-  Ctx c{text.data(), text.data() + text.size(), nullptr};
+Outcome run(std::u32string_view text, Reply<T> (*rule)(ParseRun&, State), bool track) {
+  ParseRun c{text.data(), text.data() + text.size(), nullptr};
   c.track = track;
   Outcome out{};
   // Deep programs nest their trees as deep, and the dump recurses on them.
@@ -42,7 +42,7 @@ Outcome run(std::u32string_view text, Reply<T> (*rule)(Ctx&, State), bool track)
 }
 
 // Whether the text parsed.
-template <class T> bool same(std::string_view utf8, Reply<T> (*rule)(Ctx&, State)) {
+template <class T> bool same(std::string_view utf8, Reply<T> (*rule)(ParseRun&, State)) {
   std::u32string text = decodeUtf8Lenient(utf8);
   Outcome a = run(text, rule, false), b = run(text, rule, true);
   EXPECT_EQ(a.ok, b.ok) << utf8;

@@ -1,4 +1,4 @@
-// The command thread's stack: its size under an address-space limit, the halving fallback, and
+// The command stack: its size under an address-space limit, the halving fallback, and
 // the depth limits derived from what was reserved.
 #include "Velmora/Parser.h"
 #include "Velmora/Support.h"
@@ -24,8 +24,8 @@ std::size_t addressSpaceInUse() {
   return 0;
 }
 
-// Limits the address space to that much, runs a job on the command thread, and exits with 0
-// when the job saw the stack it expected, 1 when it did not, 2 when no thread started.
+// Limits the address space to that much, runs a job on the command stack, and exits with 0
+// when the job saw the stack it expected, 1 when it did not, 2 when no stack was set up.
 template <class Check> [[noreturn]] void underLimit(std::size_t limit, Check check) {
   const rlimit l{limit, limit};
   if (setrlimit(RLIMIT_AS, &l) != 0)

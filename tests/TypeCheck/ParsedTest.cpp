@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Trees.h"
+#include "Velmora/FrontEnd.h"
 #include "Velmora/Parser.h"
 #include "Velmora/Warning.h"
 
@@ -21,11 +22,8 @@ Program parsed(const std::string& text) {
 
 std::pair<Ctx, Errors> load(const std::string& text, bool functions = true,
                             bool arithmetic = true) {
-  Program p = parsed(text);
-  Ctx c = initCtx("Geo", "", functions, arithmetic);
-  c.ctxC = Table<TConj>(initCnjs(p.sets));
-  c.ctxE = initEnv(p.funs);
-  return runCheck(p, c);
+  Loaded loaded = loadProgram(parsed(text), FileInfo{"Geo", ""}, functions, arithmetic);
+  return {std::move(loaded.ctx), std::move(loaded.errors)};
 }
 
 Exp promptExp(const std::string& line) {

@@ -1,19 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "Trees.h"
+#include "Velmora/FrontEnd.h"
 #include "Velmora/Warning.h"
 
 namespace velmora::test {
 namespace {
 
-// A checked program's context with the given switches, as the load path hands it over.
-Ctx checked(const Program& p, bool functions, bool arithmetic) {
-  Ctx c = initCtx("Geo", "", functions, arithmetic);
-  c.ctxC = Table<TConj>(initCnjs(p.sets));
-  c.ctxE = initEnv(p.funs);
-  auto [out, errors] = runCheck(p, c);
-  EXPECT_TRUE(errors.empty()) << texts(errors);
-  return out;
+// A loaded program's context with the given switches, as the load path hands it to the warnings.
+Ctx loaded(const Program& p, bool functions, bool arithmetic) {
+  Loaded result = loadProgram(p, FileInfo{"Geo", ""}, functions, arithmetic);
+  EXPECT_TRUE(result.errors.empty()) << texts(result.errors);
+  return result.ctx;
 }
 
 CDef natSet() {
@@ -33,11 +31,11 @@ TEST(Warnings, SwitchesSelectTheKinds) {
   const std::string variable =
       "Warning: {file: Geo line: 4 column: 9} Set Nat required is a subset of resulting R." +
       outOfSet;
-  EXPECT_EQ(showWrns(wrnProgram(checked(p, false, true))), arith);
-  EXPECT_EQ(showWrns(wrnProgram(checked(p, true, false))), variable);
-  EXPECT_EQ(showWrns(runWarning(checked(p, true, true))), arith + variable);
-  EXPECT_TRUE(wrnProgram(checked(p, false, false)).empty());
-  EXPECT_TRUE(wrnProgram(checked(Program{{nat}, {}}, true, true)).empty());
+  EXPECT_EQ(showWrns(wrnProgram(loaded(p, false, true))), arith);
+  EXPECT_EQ(showWrns(wrnProgram(loaded(p, true, false))), variable);
+  EXPECT_EQ(showWrns(runWarning(loaded(p, true, true))), arith + variable);
+  EXPECT_TRUE(wrnProgram(loaded(p, false, false)).empty());
+  EXPECT_TRUE(wrnProgram(loaded(Program{{nat}, {}}, true, true)).empty());
 }
 
 TEST(Warnings, ApplicationsProjectionsAndTheirOrder) {
@@ -51,9 +49,9 @@ TEST(Warnings, ApplicationsProjectionsAndTheirOrder) {
                       orElse(neg(var("x", at(3, 16)), at(3, 15))))),
              fun("proj", cNom("Pt"), cR(), {"p"}, op(var("p"), "!", num(1))),
              fun("pz", cProd({cZ(), cR()}), cR(), {"a", "b"}, var("a"))}};
-  Warnings ws = wrnProgram(checked(p, true, true));
+  Warnings ws = wrnProgram(loaded(p, true, true));
   ASSERT_EQ(ws.size(), 3u);
-  const Ty natTy = cnjToTy(checked(p, false, false), false, cNom("Nat")).value;
+  const Ty natTy = cnjToTy(loaded(p, false, false), false, cNom("Nat")).value;
   const Warning expected[] = {
       Warning{wrnk::Sub{at(2, 5), natTy, tR()}},
       Warning{wrnk::Sub{at(3, 1), natTy, tR()}},

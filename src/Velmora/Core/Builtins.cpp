@@ -14,7 +14,9 @@ namespace velmora {
 namespace {
 
 // Where an implementation is defined, for the report of an argument outside its domain. The
-// location defaults to the line that builds the Site, inside the implementation.
+// location defaults to the line that builds the Site, inside the implementation. The operation
+// names and the fixed location texts are output that must not change (brainExploded, Core.h):
+// builtins::round reports itself as "red".
 struct Site {
   std::string_view operation;
   std::string_view fixed = {}; // a location text of its own, used instead of the source line

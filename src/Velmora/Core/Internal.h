@@ -8,7 +8,8 @@
 namespace velmora {
 
 // Ends the run for a built-in handed an argument outside its domain. site is the place of the
-// operation's definition ("path:line:column"), operation its name.
+// operation's definition ("path:line:column") or a fixed location text, operation its name. The
+// fixed texts and the names are output that must not change (brainExploded, Core.h).
 [[noreturn]] void builtinOutsideDomain(std::string_view site, std::string_view operation);
 
 // The number of elements of range(a, b, c), or nothing when the enumeration never passes its

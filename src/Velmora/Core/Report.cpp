@@ -39,7 +39,8 @@ void brainExploded(std::string_view code) {
   std::string message = translate("Brain exploded!");
   message.append("\n").append(translate("Please report this error with code")).append(": ");
   message.append(code);
-  // Every report names the same place, whichever subsystem raised it.
+  // Every report names the same place, whichever subsystem raised it: a fixed text, like the
+  // codes (Core.h).
   endRun(message, "  raised at src/Velmora/Core, line 108, column 22, in module Velmora.Core");
 }
 

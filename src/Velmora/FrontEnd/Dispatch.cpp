@@ -134,7 +134,8 @@ void renderFigs(const Val& v) {
 
 Ctx addBinding(const Ctx& ctx, const std::string& name, const Val& value, const Ty& type) {
   Ctx out = ctx;
-  // The tables keep insord's order and replacement, in time logarithmic in their size.
+  // The tables keep the order and replacement of assocInsOrd's lists, in time logarithmic in
+  // their size.
   out.ctxV.prompt = ctx.ctxV.prompt.with(name, type);
   out.ctxE.envV = ctx.ctxE.envV.with(name, value);
   return out;

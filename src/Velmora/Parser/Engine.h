@@ -2,7 +2,7 @@
 // and the few combinators every grammar rule is written with (sequence, ordered choice with
 // commitment, backtracking, labels, repetition).
 //
-// A rule is any callable `Reply<T>(Ctx&, State)`. Sequences are written imperatively with the
+// A rule is any callable `Reply<T>(ParseRun&, State)`. Sequences are written imperatively with the
 // Steps accumulator, which applies the merge rule of each step; choices go through Choice or the
 // variadic choice(). Nothing here allocates for the remaining input: a State is a pointer into
 // the decoded text and a line/column pair.
@@ -56,7 +56,7 @@ struct Item {
 };
 
 // The items of an error, held behind one pointer: most errors have none (every error of a run
-// without items, Ctx::track), and replies move theirs at every step of the grammar.
+// without items, ParseRun::track), and replies move theirs at every step of the grammar.
 class Items {
 public:
   Items() = default;
@@ -155,8 +155,10 @@ struct GuardLink {
   Ann ann;
 };
 
-struct Ctx {
-  Ctx(const char32_t* b, const char32_t* e, Rc<std::string> src)
+// One run of a rule over a text (runRule): the input, whether errors carry their items, and the
+// state that the grammar's rules share while they read it.
+struct ParseRun {
+  ParseRun(const char32_t* b, const char32_t* e, Rc<std::string> src)
       : begin(b), end(e), source(std::move(src)) {}
 
   const char32_t* begin;
@@ -197,8 +199,8 @@ private:
   const Vocab* vocab_ = nullptr;
 };
 
-// Cuts a shared stack of Ctx back to the height it had when a rule began, on every way out of
-// the rule.
+// Cuts one of the shared stacks of a ParseRun back to the height it had when a rule began, on
+// every way out of the rule.
 template <class T> struct StackMark {
   std::vector<T>& stack;
   std::size_t base;
@@ -219,7 +221,8 @@ template <class T> struct Reply {
   Err err;
 };
 
-struct Unit {};
+// The value of a rule that only recognises its input (a keyword, a symbol, blanks).
+struct NoValue {};
 
 // The value and the error are moved into the reply once.
 template <class T> Reply<std::decay_t<T>> okReply(T&& v, bool consumed, State st, Err&& e) {
@@ -246,7 +249,7 @@ inline void advance(State& s) {
 }
 
 // Sequence: the outcome of the rules read so far, extended one step at a time.
-// Without error items (Ctx::track) only the outcome is followed.
+// Without error items (ParseRun::track) only the outcome is followed.
 struct Steps {
   State st;
   bool consumed = false;
@@ -254,7 +257,7 @@ struct Steps {
   Err trailing;
 
   explicit Steps(State s) : st(s), trailing{posOf(s), {}} {}
-  Steps(const Ctx& c, State s) : st(s), track(c.track), trailing{posOf(s), {}} {}
+  Steps(const ParseRun& c, State s) : st(s), track(c.track), trailing{posOf(s), {}} {}
 
   // Applies one step; false when the sequence has failed (then fail() gives its reply).
   template <class T> bool step(Reply<T>& r) {
@@ -284,14 +287,14 @@ struct Steps {
 };
 
 // Ordered choice with commitment: an alternative that consumed, or that succeeded, decides.
-// Without error items (Ctx::track) nothing is gathered.
+// Without error items (ParseRun::track) nothing is gathered.
 template <class T> struct Choice {
   Err gathered;
   bool tried = false;
   bool track = true;
 
   Choice() = default;
-  explicit Choice(const Ctx& c) : track(c.track) {}
+  explicit Choice(const ParseRun& c) : track(c.track) {}
 
   // True when r decides the choice; r is then the choice's reply (take()).
   bool decides(Reply<T>& r) {
@@ -312,7 +315,7 @@ template <class T> struct Choice {
 };
 
 // The alternatives are tried in one frame (a fold, not a recursion over them).
-template <class T, class... Fs> Reply<T> choice(Ctx& c, State s, Fs&&... fs) {
+template <class T, class... Fs> Reply<T> choice(ParseRun& c, State s, Fs&&... fs) {
   Choice<T> ch(c);
   Reply<T> r;
   bool decided = false;
@@ -340,7 +343,7 @@ template <class T> Reply<T> label(Reply<T> r, std::string_view text) {
 // Repetition: keeps reading while the rule succeeds after consuming; the failure without
 // consuming that stops it is its trailing error. (A success without consuming would loop
 // forever; no rule given to it can do that.)
-template <class T, class F> Reply<std::vector<T>> many(Ctx& c, State s, F&& f) {
+template <class T, class F> Reply<std::vector<T>> many(ParseRun& c, State s, F&& f) {
   std::vector<T> out;
   bool consumed = false;
   for (;;) {
@@ -363,17 +366,17 @@ template <class T, class F> Reply<std::vector<T>> many(Ctx& c, State s, F&& f) {
 // first element of every list. (What a user is told after the last element of a list names what
 // could still have continued that element.) Each element read goes to sink.
 template <class T, class F, class Sink>
-Reply<Unit> forElements(Ctx& c, State s, F&& f, Sink&& sink) {
+Reply<NoValue> forElements(ParseRun& c, State s, F&& f, Sink&& sink) {
   bool consumed = false;
   Err trailing{posOf(s), {}};
   for (;;) {
     Reply<T> r = f(c, s);
     if (!r.ok) {
       if (r.consumed)
-        return failReply<Unit>(true, std::move(r.err));
+        return failReply<NoValue>(true, std::move(r.err));
       if (!c.track)
-        return okReply(Unit{}, consumed, s, std::move(r.err));
-      return okReply(Unit{}, consumed, s, merge(std::move(trailing), std::move(r.err)));
+        return okReply(NoValue{}, consumed, s, std::move(r.err));
+      return okReply(NoValue{}, consumed, s, merge(std::move(trailing), std::move(r.err)));
     }
     if (!r.consumed)
       brainExploded("P1.");
@@ -383,20 +386,21 @@ Reply<Unit> forElements(Ctx& c, State s, F&& f, Sink&& sink) {
     s = r.st;
   }
 }
-template <class T, class F> Reply<std::vector<T>> manyElements(Ctx& c, State s, F&& f) {
+template <class T, class F> Reply<std::vector<T>> manyElements(ParseRun& c, State s, F&& f) {
   std::vector<T> out;
-  Reply<Unit> r = forElements<T>(c, s, f, [&](T&& x) { out.push_back(std::move(x)); });
+  Reply<NoValue> r = forElements<T>(c, s, f, [&](T&& x) { out.push_back(std::move(x)); });
   return Reply<std::vector<T>>{r.ok, r.consumed, std::move(out), r.st, std::move(r.err)};
 }
 
 // p separated by sep, one or more: p, then sep-and-p repeated; every element keeps its trailing
 // items (manyElements).
-template <class T, class P, class S> Reply<std::vector<T>> sepBy1(Ctx& c, State s, P&& p, S&& sep) {
+template <class T, class P, class S>
+Reply<std::vector<T>> sepBy1(ParseRun& c, State s, P&& p, S&& sep) {
   Steps q(c, s);
   Reply<T> first = p(c, s);
   if (!q.step(first))
     return q.template fail<std::vector<T>>();
-  auto rest = manyElements<T>(c, q.st, [&](Ctx& c2, State s2) -> Reply<T> {
+  auto rest = manyElements<T>(c, q.st, [&](ParseRun& c2, State s2) -> Reply<T> {
     Steps q2(c2, s2);
     auto r = sep(c2, s2);
     if (!q2.step(r))
@@ -417,6 +421,6 @@ template <class T, class P, class S> Reply<std::vector<T>> sepBy1(Ctx& c, State 
 }
 
 // Turns an internal error into the public value, rendering characters in their quoted forms.
-ParseError exportError(const Ctx& c, const Err& e);
+ParseError exportError(const ParseRun& c, const Err& e);
 
 } // namespace velmora::parser

@@ -19,22 +19,22 @@ template <class B, class A, class F> Reply<B> mapReply(Reply<A>&& r, F&& f) {
 }
 
 // "p <|> return x" after a failed p that consumed nothing: the failure's items stay as trailing.
-template <class T> Reply<Unit> emptyOk(State s, Reply<T>&& failed) {
-  return okReply(Unit{}, false, s, std::move(failed.err));
+template <class T> Reply<NoValue> emptyOk(State s, Reply<T>&& failed) {
+  return okReply(NoValue{}, false, s, std::move(failed.err));
 }
 
 // One nesting level of the recursive rules; beyond maxParseNesting the parse stops with an error
 // that no alternative can take back.
 struct Nest {
-  Ctx& c;
-  explicit Nest(Ctx& ctx) : c(ctx) { ++c.depth; }
+  ParseRun& c;
+  explicit Nest(ParseRun& ctx) : c(ctx) { ++c.depth; }
   ~Nest() { --c.depth; }
   Nest(const Nest&) = delete;
   Nest& operator=(const Nest&) = delete;
   bool tooDeep() const { return c.depth > c.nestingLimit; }
 };
 
-template <class T> Reply<T> nestedTooDeeply(Ctx& c, State s) {
+template <class T> Reply<T> nestedTooDeeply(ParseRun& c, State s) {
   if (!c.tooDeep) {
     c.tooDeep = true;
     c.tooDeepAt = posOf(s);
@@ -49,13 +49,13 @@ template <class T> Reply<T> nestedTooDeeply(Ctx& c, State s) {
 template <class N> [[gnu::noinline]] Exp mkExp(N&& n) {
   return makeRc<ExpNode>(std::forward<N>(n));
 }
-[[gnu::noinline]] Exp mkOpInf(Exp l, const std::string& op, Exp r, const Ctx& c, State at) {
+[[gnu::noinline]] Exp mkOpInf(Exp l, const std::string& op, Exp r, const ParseRun& c, State at) {
   return makeRc<ExpNode>(OpInf{std::move(l), op, std::move(r), c.mkAnn(at)});
 }
-[[gnu::noinline]] Exp mkOpPre(Exp e, const Ctx& c, State at) {
+[[gnu::noinline]] Exp mkOpPre(Exp e, const ParseRun& c, State at) {
   return makeRc<ExpNode>(OpPre{"-", std::move(e), c.mkAnn(at)});
 }
-[[gnu::noinline]] Exp mkVar(std::u32string_view name, const Ctx& c, State at) {
+[[gnu::noinline]] Exp mkVar(std::u32string_view name, const ParseRun& c, State at) {
   return makeRc<ExpNode>(Var{encodeUtf8(name), c.mkAnn(at)});
 }
 template <class N> Cond mkCond(N&& n) {
@@ -66,7 +66,7 @@ template <class N> ExpG mkExpG(N&& n) {
 }
 
 // "(" inner ")"
-template <class T, class Inner> Reply<T> parens(Ctx& c, State s, Inner&& inner) {
+template <class T, class Inner> Reply<T> parens(ParseRun& c, State s, Inner&& inner) {
   const Vocab& v = c.voc();
   Steps q(c, s);
   auto open = symbol(c, s, v.lparen);
@@ -81,58 +81,60 @@ template <class T, class Inner> Reply<T> parens(Ctx& c, State s, Inner&& inner) 
   return q.ok(std::move(x.value));
 }
 
-auto commaSym = [](Ctx& c, State s) { return symbol(c, s, c.voc().comma); };
+auto commaSym = [](ParseRun& c, State s) { return symbol(c, s, c.voc().comma); };
 
 // "(" zero or more elements separated by "," ")", in one frame, each element read going to
 // sink. Every element's trailing items join the failed "," after it.
 template <class T, class Sink>
-Reply<Unit> parenElements(Ctx& c, State s, Reply<T> (*elem)(Ctx&, State), Sink&& sink) {
+Reply<NoValue> parenElements(ParseRun& c, State s, Reply<T> (*elem)(ParseRun&, State),
+                             Sink&& sink) {
   const Vocab& v = c.voc();
   Steps q(c, s);
-  Reply<Unit> open = symbol(c, s, v.lparen);
+  Reply<NoValue> open = symbol(c, s, v.lparen);
   if (!q.step(open))
-    return q.template fail<Unit>();
+    return q.template fail<NoValue>();
   Reply<T> e = elem(c, q.st);
   if (e.ok || e.consumed) {
     if (!q.step(e))
-      return q.template fail<Unit>();
+      return q.template fail<NoValue>();
     sink(std::move(e.value));
     for (;;) {
-      Reply<Unit> comma = symbol(c, q.st, v.comma);
+      Reply<NoValue> comma = symbol(c, q.st, v.comma);
       if (!comma.ok) {
-        Reply<Unit> none = emptyOk(q.st, std::move(comma));
+        Reply<NoValue> none = emptyOk(q.st, std::move(comma));
         q.step(none);
         break;
       }
       q.step(comma);
       Reply<T> next = elem(c, q.st);
       if (!q.step(next))
-        return q.template fail<Unit>();
+        return q.template fail<NoValue>();
       sink(std::move(next.value));
     }
   } else {
-    Reply<Unit> none = emptyOk(q.st, std::move(e));
+    Reply<NoValue> none = emptyOk(q.st, std::move(e));
     q.step(none);
   }
-  Reply<Unit> close = symbol(c, q.st, v.rparen);
+  Reply<NoValue> close = symbol(c, q.st, v.rparen);
   if (!q.step(close))
-    return q.template fail<Unit>();
-  return q.ok(Unit{});
+    return q.template fail<NoValue>();
+  return q.ok(NoValue{});
 }
 
-template <class T> Reply<std::vector<T>> parenList(Ctx& c, State s, Reply<T> (*elem)(Ctx&, State)) {
+template <class T>
+Reply<std::vector<T>> parenList(ParseRun& c, State s, Reply<T> (*elem)(ParseRun&, State)) {
   std::vector<T> out;
-  Reply<Unit> r = parenElements(c, s, elem, [&](T&& x) { out.push_back(std::move(x)); });
+  Reply<NoValue> r = parenElements(c, s, elem, [&](T&& x) { out.push_back(std::move(x)); });
   return Reply<std::vector<T>>{r.ok, r.consumed, std::move(out), r.st, std::move(r.err)};
 }
 
 // A parenthesised list of expressions as one: no expression is EProd of none, one is itself,
 // more are EProd of all. A list of one, an application's usual argument, gets no vector.
-Reply<Exp> expTuple(Ctx& c, State s, State at) {
+Reply<Exp> expTuple(ParseRun& c, State s, State at) {
   Exp one;
   std::vector<Exp> all;
   std::size_t n = 0;
-  Reply<Unit> r = parenElements(c, s, pExp, [&](Exp&& e) {
+  Reply<NoValue> r = parenElements(c, s, pExp, [&](Exp&& e) {
     if (n == 1)
       all.push_back(std::move(one));
     if (n == 0)
@@ -150,7 +152,7 @@ Reply<Exp> expTuple(Ctx& c, State s, State at) {
 // ---- Set expressions ----
 
 // The alternatives of a primary set expression that do not nest.
-[[gnu::noinline]] Reply<Conj> namedSet(Ctx& c, State s) {
+[[gnu::noinline]] Reply<Conj> namedSet(ParseRun& c, State s) {
   const Vocab& v = c.voc();
   if (!c.track) {
     // A keyword matches exactly when the whole run of name characters is that word, which is
@@ -171,21 +173,21 @@ Reply<Exp> expTuple(Ctx& c, State s, State at) {
     });
   }
   auto builtin = [](const Word& w, Conj value) {
-    return [&w, value](Ctx& c2, State s2) {
-      return mapReply<Conj>(keyword(c2, s2, w), [&](Unit) { return value; });
+    return [&w, value](ParseRun& c2, State s2) {
+      return mapReply<Conj>(keyword(c2, s2, w), [&](NoValue) { return value; });
     };
   };
   return choice<Conj>(c, s, builtin(v.setZ, Conj{conj::Z{}}), builtin(v.setR, Conj{conj::R{}}),
                       builtin(v.setFig, Conj{conj::Fig{}}),
                       builtin(v.setFig3D, Conj{conj::Fig3D{}}),
-                      builtin(v.setColor, Conj{conj::Color{}}), [](Ctx& c2, State s2) {
+                      builtin(v.setColor, Conj{conj::Color{}}), [](ParseRun& c2, State s2) {
                         return mapReply<Conj>(upperName(c2, s2), [&](std::string n) {
                           return Conj{conj::CNom{std::move(n), c2.sourcePos(s2)}};
                         });
                       });
 }
 
-Reply<Conj> pPConj(Ctx& c, State s) {
+Reply<Conj> pPConj(ParseRun& c, State s) {
   // At an uppercase letter a set name always consumes: the first alternative decides.
   if (s.p != c.end && isUpperLetter(*s.p))
     return namedSet(c, s);
@@ -200,7 +202,7 @@ Reply<Conj> pPConj(Ctx& c, State s) {
 }
 
 // A primary set expression and at most one "*".
-Reply<Conj> pSConj(Ctx& c, State s) {
+Reply<Conj> pSConj(ParseRun& c, State s) {
   Reply<Conj> x = pPConj(c, s);
   // Without items a primary that fails, or that no "*" follows, leaves nothing more: its reply is
   // the expression's.
@@ -209,9 +211,9 @@ Reply<Conj> pSConj(Ctx& c, State s) {
   Steps q(c, s);
   if (!q.step(x))
     return q.fail<Conj>();
-  Reply<Unit> star = reservedOp(c, q.st, c.voc().times);
+  Reply<NoValue> star = reservedOp(c, q.st, c.voc().times);
   if (!star.ok) {
-    Reply<Unit> none = emptyOk(q.st, std::move(star));
+    Reply<NoValue> none = emptyOk(q.st, std::move(star));
     q.step(none);
     return q.ok(std::move(x.value));
   }
@@ -221,33 +223,33 @@ Reply<Conj> pSConj(Ctx& c, State s) {
 
 // ---- Expressions ----
 
-Reply<Exp> pTerm(Ctx& c, State s, State t);
+Reply<Exp> pTerm(ParseRun& c, State s, State t);
 
-Reply<Exp> pTermPos(Ctx& c, State s) {
+Reply<Exp> pTermPos(ParseRun& c, State s) {
   return pTerm(c, s, s);
 }
 
 // Not on the path of nested terms: kept out of line so its frame is not part of theirs.
-[[gnu::noinline]] Reply<Val> pVal(Ctx& c, State s) {
+[[gnu::noinline]] Reply<Val> pVal(ParseRun& c, State s) {
   const Vocab& v = c.voc();
   auto word = [](const Word& w, const Val& (*value)()) {
-    return [&w, value](Ctx& c2, State s2) {
-      return mapReply<Val>(keyword(c2, s2, w), [&](Unit) { return value(); });
+    return [&w, value](ParseRun& c2, State s2) {
+      return mapReply<Val>(keyword(c2, s2, w), [&](NoValue) { return value(); });
     };
   };
   return choice<Val>(
       c, s,
-      [](Ctx& c2, State s2) {
+      [](ParseRun& c2, State s2) {
         return mapReply<Val>(number(c2, s2), [](double d) { return mkVR(d); });
       },
       word(v.red, rojo), word(v.green, verde), word(v.blue, azul), word(v.black, negro),
       word(v.white, blanco), word(v.gray, gris), word(v.yellow, amarillo),
       word(v.emptyFig, figVacia), word(v.emptyFig3D, figVacia3D),
-      [](Ctx& c2, State s2) {
+      [](ParseRun& c2, State s2) {
         return mapReply<Val>(upperName(c2, s2),
                              [](std::string n) { return mkVEnum(std::move(n)); });
       },
-      [](Ctx& c2, State s2) -> Reply<Val> {
+      [](ParseRun& c2, State s2) -> Reply<Val> {
         const Vocab& v2 = c2.voc();
         Steps q(c2, s2);
         auto open = symbol(c2, s2, v2.lbracket);
@@ -260,7 +262,7 @@ Reply<Exp> pTermPos(Ctx& c, State s) {
             return q.fail<Val>();
           set = std::move(inner.value);
         } else {
-          Reply<Unit> none = emptyOk(q.st, std::move(inner));
+          Reply<NoValue> none = emptyOk(q.st, std::move(inner));
           q.step(none);
         }
         auto close = symbol(c2, q.st, v2.rbracket);
@@ -270,7 +272,7 @@ Reply<Exp> pTermPos(Ctx& c, State s) {
       });
 }
 
-[[gnu::noinline]] Reply<Exp> literalTerm(Ctx& c, State s, State t) {
+[[gnu::noinline]] Reply<Exp> literalTerm(ParseRun& c, State s, State t) {
   // A number at a digit always consumes, so as the first alternative of pVal it decides the
   // choice: the commonest literal goes into its node without a reply of its value between.
   if (s.p != c.end && isDigit(*s.p))
@@ -278,12 +280,12 @@ Reply<Exp> pTermPos(Ctx& c, State s) {
   return mapReply<Exp>(pVal(c, s), [&](Val&& v) { return mkExp(Lit{std::move(v), c.mkAnn(t)}); });
 }
 
-[[gnu::noinline]] Reply<Exp> tupleTerm(Ctx& c, State s, State t) {
+[[gnu::noinline]] Reply<Exp> tupleTerm(ParseRun& c, State s, State t) {
   return expTuple(c, s, t);
 }
 
 // A name, and the argument list that makes it an application.
-[[gnu::noinline]] Reply<Exp> nameTerm(Ctx& c, State s, State t) {
+[[gnu::noinline]] Reply<Exp> nameTerm(ParseRun& c, State s, State t) {
   Steps q(c, s);
   Reply<std::u32string_view> f = identifierText(c, s);
   if (!q.step(f))
@@ -293,7 +295,7 @@ Reply<Exp> pTermPos(Ctx& c, State s) {
     return q.ok(mkVar(f.value, c, t));
   Reply<Exp> args = expTuple(c, q.st, t);
   if (!args.ok && !args.consumed) {
-    Reply<Unit> none = emptyOk(q.st, std::move(args));
+    Reply<NoValue> none = emptyOk(q.st, std::move(args));
     q.step(none);
     return q.ok(mkVar(f.value, c, t));
   }
@@ -302,7 +304,7 @@ Reply<Exp> pTermPos(Ctx& c, State s) {
   return q.ok(mkExp(Ap{encodeUtf8(f.value), std::move(args.value), c.mkAnn(t)}));
 }
 
-Reply<Exp> pTerm(Ctx& c, State s, State t) {
+Reply<Exp> pTerm(ParseRun& c, State s, State t) {
   // Where a later alternative surely consumes, the failures of the earlier ones would be
   // dropped: a "(" always begins a tuple, and a name that consumes wins over literal values
   // none of which begins with its letter.
@@ -334,18 +336,18 @@ Reply<Exp> pTerm(Ctx& c, State s, State t) {
 // Level 1 of the operator table: at most one prefix minus, then a term. A minus that does not
 // match leaves no expected text (a hidden label), at the start of an expression as after an
 // infix operator.
-Reply<Exp> operand(Ctx& c, State s, State a) {
+Reply<Exp> operand(ParseRun& c, State s, State a) {
   if (!c.track && (s.p == c.end || *s.p != U'-'))
     return pTermPos(c, s);
   Steps q(c, s);
-  Reply<Unit> minus = reservedOp(c, s, c.voc().minus);
+  Reply<NoValue> minus = reservedOp(c, s, c.voc().minus);
   bool negate = minus.ok;
   if (negate) {
     q.step(minus);
   } else {
     if (c.track)
       setExpect(minus.err, {});
-    Reply<Unit> none = emptyOk(s, std::move(minus));
+    Reply<NoValue> none = emptyOk(s, std::move(minus));
     q.step(none);
   }
   Reply<Exp> t = pTermPos(c, q.st);
@@ -393,8 +395,8 @@ inline bool beginsOperator(char32_t ch) {
 // A level whose operator was not the first of its chain names its operators when none matches;
 // otherwise its attempts read as "operator". Returns the level that matched, or kLevels with the
 // merged failures of all levels in noMatch.
-[[gnu::noinline]] int nextOperator(Ctx& c, State s, const bool (&first)[kLevels],
-                                   Reply<Unit>& matched, const Word*& op, Err& noMatch) {
+[[gnu::noinline]] int nextOperator(ParseRun& c, State s, const bool (&first)[kLevels],
+                                   Reply<NoValue>& matched, const Word*& op, Err& noMatch) {
   // The failed attempts before a match are dropped once the match consumes, so they are only
   // built when no operator matches. Every operator is one character, none of them an operator
   // letter's prefix of another, so the character decides which could match.
@@ -440,7 +442,7 @@ inline bool beginsOperator(char32_t ch) {
     const LevelOps& ops = levelOps(level);
     for (int i = 0; i < ops.count; ++i) {
       const Word* w = ops.ops[i];
-      Reply<Unit> r = reservedOp(c, s, *w);
+      Reply<NoValue> r = reservedOp(c, s, *w);
       if (r.ok) {
         matched = std::move(r);
         op = w;
@@ -459,7 +461,7 @@ inline bool beginsOperator(char32_t ch) {
 // The operator table read in one frame: operands and pending operators on an explicit stack,
 // reduced by precedence and associativity, so that neither long chains nor the table's levels
 // add recursion. The items left are those of one rule per level nested in the usual way.
-Reply<Exp> operatorTable(Ctx& c, State s, State a) {
+Reply<Exp> operatorTable(ParseRun& c, State s, State a) {
   Reply<Exp> x = operand(c, s, a);
   // Without items an operand that fails, or that no operator character follows, leaves nothing
   // more: its reply is the chain's.
@@ -476,7 +478,7 @@ Reply<Exp> operatorTable(Ctx& c, State s, State a) {
   // a chain counts towards the nesting limit like parentheses, also for the operands after it,
   // or a long line of "1+1+..." would take gigabytes of stack and trees after the parse.
   struct ChainNest {
-    Ctx& c;
+    ParseRun& c;
     int operators = 0;
     ~ChainNest() { c.depth -= operators; }
   } chain{c};
@@ -484,12 +486,12 @@ Reply<Exp> operatorTable(Ctx& c, State s, State a) {
     // Without items a character that begins no operator ends the chain and leaves nothing.
     if (!c.track && (q.st.p == c.end || !beginsOperator(*q.st.p)))
       break;
-    Reply<Unit> matched;
+    Reply<NoValue> matched;
     const Word* op = nullptr;
     Err noMatch;
     int level = nextOperator(c, q.st, first, matched, op, noMatch);
     if (level == kLevels) {
-      Reply<Unit> none = okReply(Unit{}, false, q.st, std::move(noMatch));
+      Reply<NoValue> none = okReply(NoValue{}, false, q.st, std::move(noMatch));
       q.step(none);
       break;
     }
@@ -523,7 +525,7 @@ Reply<Exp> operatorTable(Ctx& c, State s, State a) {
 // ---- Conditions ----
 
 // The operator read, as its word: its text is copied once, into the relation.
-Reply<const Word*> pRelOp(Ctx& c, State s) {
+Reply<const Word*> pRelOp(ParseRun& c, State s) {
   const Vocab& v = c.voc();
   if (!c.track) {
     // Only the operator that matches is read; the others fail without consuming. The first
@@ -547,19 +549,19 @@ Reply<const Word*> pRelOp(Ctx& c, State s) {
     }
     for (const Word* w : candidates)
       if (w && operatorMatches(c, s, *w))
-        return mapReply<const Word*>(reservedOp(c, s, *w), [&](Unit) { return w; });
+        return mapReply<const Word*>(reservedOp(c, s, *w), [&](NoValue) { return w; });
     return failReply<const Word*>(false, Err{posOf(s), {}});
   }
   auto rel = [](const Word& w) {
-    return [&w](Ctx& c2, State s2) {
-      return mapReply<const Word*>(reservedOp(c2, s2, w), [&](Unit) { return &w; });
+    return [&w](ParseRun& c2, State s2) {
+      return mapReply<const Word*>(reservedOp(c2, s2, w), [&](NoValue) { return &w; });
     };
   };
   return choice<const Word*>(c, s, rel(v.eq2), rel(v.neq), rel(v.lt), rel(v.le), rel(v.gt),
                              rel(v.ge));
 }
 
-Reply<std::string> includeLine(Ctx& c, State s) {
+Reply<std::string> includeLine(ParseRun& c, State s) {
   if (!c.track && !keywordMatches(c, s, c.voc().include))
     return failReply<std::string>(false, Err{posOf(s), {}});
   Steps q(c, s);
@@ -573,16 +575,16 @@ Reply<std::string> includeLine(Ctx& c, State s) {
 }
 
 // The reply of an element without its value, which has gone to its list.
-template <class T, class Keep> Reply<Unit> kept(Reply<T>&& r, Keep&& keep) {
+template <class T, class Keep> Reply<NoValue> kept(Reply<T>&& r, Keep&& keep) {
   if (r.ok)
     keep(std::move(r.value));
-  return Reply<Unit>{r.ok, r.consumed, Unit{}, r.st, std::move(r.err)};
+  return Reply<NoValue>{r.ok, r.consumed, NoValue{}, r.st, std::move(r.err)};
 }
 
 // One element of a program file, put straight into its list of out.
-Reply<Unit> pElem(Ctx& c, State s, ProgramFile& out) {
-  Choice<Unit> ch(c);
-  Reply<Unit> r =
+Reply<NoValue> pElem(ParseRun& c, State s, ProgramFile& out) {
+  Choice<NoValue> ch(c);
+  Reply<NoValue> r =
       kept(includeLine(c, s), [&](std::string&& n) { out.includes.push_back(std::move(n)); });
   if (ch.decides(r))
     return r;
@@ -601,7 +603,7 @@ Err nestingError(Pos at) {
   return Err{at, {Item{ParseItemKind::Message, Form::Text, 0, vocab().nestedTooDeeply}}};
 }
 
-Reply<Conj> pConj(Ctx& c, State s) {
+Reply<Conj> pConj(ParseRun& c, State s) {
   Nest nest(c);
   if (nest.tooDeep())
     return nestedTooDeeply<Conj>(c, s);
@@ -613,7 +615,7 @@ Reply<Conj> pConj(Ctx& c, State s) {
   Steps q(c, s);
   if (!q.step(first))
     return q.fail<Conj>();
-  auto more = manyElements<Conj>(c, q.st, [](Ctx& c2, State s2) -> Reply<Conj> {
+  auto more = manyElements<Conj>(c, q.st, [](ParseRun& c2, State s2) -> Reply<Conj> {
     Steps q2(c2, s2);
     if (!c2.track && !operatorMatches(c2, s2, c2.voc().cross))
       return failReply<Conj>(false, Err{posOf(s2), {}});
@@ -637,7 +639,7 @@ Reply<Conj> pConj(Ctx& c, State s) {
   return q.ok(Conj{conj::Prod{makeRc<std::vector<Conj>>(std::move(factors))}});
 }
 
-Reply<Exp> pExp(Ctx& c, State s) {
+Reply<Exp> pExp(ParseRun& c, State s) {
   Nest nest(c);
   if (nest.tooDeep())
     return nestedTooDeeply<Exp>(c, s);
@@ -652,7 +654,7 @@ namespace {
   return mkCond(And{std::move(cs)});
 }
 
-[[gnu::noinline]] Reply<Cond> predicate(Ctx& c, State s) {
+[[gnu::noinline]] Reply<Cond> predicate(ParseRun& c, State s) {
   const Vocab& v = c.voc();
   Steps q(c, s);
   auto kw = keyword(c, s, v.isEmpty);
@@ -664,7 +666,7 @@ namespace {
   return q.ok(mkCond(Pred{v.isEmpty.utf8, std::move(e.value)}));
 }
 
-[[gnu::noinline]] Reply<Cond> relation(Ctx& c, State s) {
+[[gnu::noinline]] Reply<Cond> relation(ParseRun& c, State s) {
   Steps q(c, s);
   Reply<Exp> l = pExp(c, s);
   if (!q.step(l))
@@ -680,7 +682,7 @@ namespace {
 
 } // namespace
 
-Reply<Cond> pCond(Ctx& c, State s) {
+Reply<Cond> pCond(ParseRun& c, State s) {
   Nest nest(c);
   if (nest.tooDeep())
     return nestedTooDeeply<Cond>(c, s);
@@ -702,7 +704,7 @@ Reply<Cond> pCond(Ctx& c, State s) {
 }
 
 // A chain of guarded alternatives is read as a loop, so a long chain does not recurse.
-Reply<ExpG> pExpG(Ctx& c, State s) {
+Reply<ExpG> pExpG(ParseRun& c, State s) {
   const Vocab& v = c.voc();
   std::vector<GuardLink>& links = c.guardLinks;
   StackMark<GuardLink> mine(links);
@@ -712,11 +714,11 @@ Reply<ExpG> pExpG(Ctx& c, State s) {
     Reply<Exp> e = pExp(c, q.st);
     if (!q.step(e))
       return q.fail<ExpG>();
-    Reply<Unit> kif = c.track || keywordMatches(c, q.st, v.if_)
-                          ? keyword(c, q.st, v.if_)
-                          : failReply<Unit>(false, Err{posOf(q.st), {}});
+    Reply<NoValue> kif = c.track || keywordMatches(c, q.st, v.if_)
+                             ? keyword(c, q.st, v.if_)
+                             : failReply<NoValue>(false, Err{posOf(q.st), {}});
     if (!kif.ok) {
-      Reply<Unit> none = emptyOk(q.st, std::move(kif));
+      Reply<NoValue> none = emptyOk(q.st, std::move(kif));
       q.step(none);
       ExpG g = mkExpG(Else{std::move(e.value), std::move(a)});
       while (!mine.empty()) {
@@ -730,22 +732,22 @@ Reply<ExpG> pExpG(Ctx& c, State s) {
     Reply<Cond> guard = pCond(c, q.st);
     if (!q.step(guard))
       return q.fail<ExpG>();
-    Reply<Unit> kor = keyword(c, q.st, v.or_);
+    Reply<NoValue> kor = keyword(c, q.st, v.or_);
     if (!q.step(kor))
       return q.fail<ExpG>();
     links.push_back(GuardLink{std::move(e.value), std::move(guard.value), std::move(a)});
   }
 }
 
-Reply<TConj> pTConj(Ctx& c, State s) {
+Reply<TConj> pTConj(ParseRun& c, State s) {
   return choice<TConj>(
       c, s,
-      [](Ctx& c2, State s2) {
+      [](ParseRun& c2, State s2) {
         return mapReply<TConj>(
             sepBy1<std::string>(c2, s2, upperName, commaSym),
             [](std::vector<std::string> ns) { return TConj{Enum{std::move(ns)}}; });
       },
-      [](Ctx& c2, State s2) -> Reply<TConj> {
+      [](ParseRun& c2, State s2) -> Reply<TConj> {
         const Vocab& v = c2.voc();
         Steps q(c2, s2);
         Reply<std::string> var = identifier(c2, s2);
@@ -768,7 +770,7 @@ Reply<TConj> pTConj(Ctx& c, State s) {
       });
 }
 
-Reply<CDef> pCDef(Ctx& c, State s) {
+Reply<CDef> pCDef(ParseRun& c, State s) {
   const Vocab& v = c.voc();
   if (!c.track && !keywordMatches(c, s, v.set))
     return failReply<CDef>(false, Err{posOf(s), {}});
@@ -794,7 +796,7 @@ Reply<CDef> pCDef(Ctx& c, State s) {
   return q.ok(CDef{std::move(name.value), std::move(body.value), c.mkAnn(s)});
 }
 
-Reply<FDef> pFDef(Ctx& c, State s) {
+Reply<FDef> pFDef(ParseRun& c, State s) {
   const Vocab& v = c.voc();
   Steps q(c, s);
   Reply<std::u32string_view> name = identifierText(c, s);
@@ -819,7 +821,7 @@ Reply<FDef> pFDef(Ctx& c, State s) {
     return q.fail<FDef>();
   // The parameters' strings are made as they go into their list.
   std::vector<std::string> paramNames;
-  Reply<Unit> params = parenElements(c, q.st, identifierText, [&](std::u32string_view&& n) {
+  Reply<NoValue> params = parenElements(c, q.st, identifierText, [&](std::u32string_view&& n) {
     paramNames.push_back(encodeUtf8(n));
   });
   if (!q.step(params))
@@ -836,30 +838,30 @@ Reply<FDef> pFDef(Ctx& c, State s) {
   });
 }
 
-Reply<ProgramFile> pProgram(Ctx& c, State s) {
+Reply<ProgramFile> pProgram(ParseRun& c, State s) {
   Steps q(c, s);
-  Reply<Unit> ws = whiteSpace(c, s);
+  Reply<NoValue> ws = whiteSpace(c, s);
   if (!q.step(ws))
     return q.fail<ProgramFile>();
   ProgramFile out;
-  Reply<Unit> elems = forElements<Unit>(
-      c, q.st, [&](Ctx& c2, State s2) { return pElem(c2, s2, out); }, [](Unit&&) {});
+  Reply<NoValue> elems = forElements<NoValue>(
+      c, q.st, [&](ParseRun& c2, State s2) { return pElem(c2, s2, out); }, [](NoValue&&) {});
   if (!q.step(elems))
     return q.fail<ProgramFile>();
   return q.ok(std::move(out));
 }
 
-Reply<Interp> pInterp(Ctx& c, State s) {
+Reply<Interp> pInterp(ParseRun& c, State s) {
   const CommandWords& words = commandWords();
   // A command word alone.
   auto word = [](const Word& w, Interp cmd) {
-    return [&w, cmd](Ctx& c2, State s2) {
-      return backtrack(mapReply<Interp>(symbol(c2, s2, w), [&](Unit) { return cmd; }));
+    return [&w, cmd](ParseRun& c2, State s2) {
+      return backtrack(mapReply<Interp>(symbol(c2, s2, w), [&](NoValue) { return cmd; }));
     };
   };
   // A command word and its argument.
   auto withArg = [](const Word& w, auto arg, auto make) {
-    return [&w, arg, make](Ctx& c2, State s2) -> Reply<Interp> {
+    return [&w, arg, make](ParseRun& c2, State s2) -> Reply<Interp> {
       Steps q(c2, s2);
       auto kw = symbol(c2, s2, w);
       if (!q.step(kw))
@@ -872,17 +874,17 @@ Reply<Interp> pInterp(Ctx& c, State s) {
   };
   // The argument of the set query: a built-in set name, or else an identifier, whose failure
   // alone is reported.
-  auto setName = [](Ctx& c2, State s2) -> Reply<std::string> {
+  auto setName = [](ParseRun& c2, State s2) -> Reply<std::string> {
     const Vocab& v2 = c2.voc();
     for (const Word* w : {&v2.setZ, &v2.setR, &v2.setFig, &v2.setFig3D, &v2.setColor}) {
-      Reply<Unit> r = keyword(c2, s2, *w);
+      Reply<NoValue> r = keyword(c2, s2, *w);
       if (r.ok || r.consumed)
-        return mapReply<std::string>(std::move(r), [&](Unit) { return w->utf8; });
+        return mapReply<std::string>(std::move(r), [&](NoValue) { return w->utf8; });
     }
     return identifier(c2, s2);
   };
-  auto rIdent = [](Ctx& c2, State s2) { return identifier(c2, s2); };
-  auto rUpper = [](Ctx& c2, State s2) { return upperName(c2, s2); };
+  auto rIdent = [](ParseRun& c2, State s2) { return identifier(c2, s2); };
+  auto rUpper = [](ParseRun& c2, State s2) { return upperName(c2, s2); };
   return choice<Interp>(
       c, s, word(words.exit, Interp{interp::Exit{}}),
       withArg(words.load, rUpper, [](std::string n) { return Interp{interp::Load{std::move(n)}}; }),
@@ -897,7 +899,7 @@ Reply<Interp> pInterp(Ctx& c, State s) {
               [](std::string n) { return Interp{interp::InfoConj{std::move(n)}}; }),
       withArg(words.plot, rIdent,
               [](std::string n) { return Interp{interp::InfoGraph{std::move(n)}}; }),
-      [](Ctx& c2, State s2) -> Reply<Interp> {
+      [](ParseRun& c2, State s2) -> Reply<Interp> {
         Steps q(c2, s2);
         Reply<std::string> n = identifier(c2, s2);
         if (!q.step(n))
@@ -910,7 +912,7 @@ Reply<Interp> pInterp(Ctx& c, State s) {
           return backtrack(q.fail<Interp>());
         return q.ok(Interp{interp::Assign{std::move(n.value), std::move(e.value)}});
       },
-      [](Ctx& c2, State s2) {
+      [](ParseRun& c2, State s2) {
         return mapReply<Interp>(pExp(c2, s2),
                                 [](Exp e) { return Interp{interp::Eval{std::move(e)}}; });
       });

@@ -10,15 +10,15 @@
 
 namespace velmora::parser {
 
-Reply<Conj> pConj(Ctx& c, State s);
-Reply<Exp> pExp(Ctx& c, State s);
-Reply<Cond> pCond(Ctx& c, State s);
-Reply<ExpG> pExpG(Ctx& c, State s);
-Reply<TConj> pTConj(Ctx& c, State s);
-Reply<CDef> pCDef(Ctx& c, State s);
-Reply<FDef> pFDef(Ctx& c, State s);
-Reply<ProgramFile> pProgram(Ctx& c, State s);
-Reply<Interp> pInterp(Ctx& c, State s);
+Reply<Conj> pConj(ParseRun& c, State s);
+Reply<Exp> pExp(ParseRun& c, State s);
+Reply<Cond> pCond(ParseRun& c, State s);
+Reply<ExpG> pExpG(ParseRun& c, State s);
+Reply<TConj> pTConj(ParseRun& c, State s);
+Reply<CDef> pCDef(ParseRun& c, State s);
+Reply<FDef> pFDef(ParseRun& c, State s);
+Reply<ProgramFile> pProgram(ParseRun& c, State s);
+Reply<Interp> pInterp(ParseRun& c, State s);
 
 // The error of input nested beyond maxParseNesting.
 Err nestingError(Pos at);
@@ -29,14 +29,14 @@ Err nestingError(Pos at);
 template <class T, class Rule>
 ParseResult<T> runRule(const Rc<std::string>& source, std::u32string_view text, Rule&& rule) {
   for (bool track : {false, true}) {
-    Ctx c{text.data(), text.data() + text.size(), source};
+    ParseRun c{text.data(), text.data() + text.size(), source};
     c.track = track;
     State s{text.data(), 1, 1};
     Steps q(s);
     Reply<T> r = rule(c, s);
     bool ok = q.step(r);
     if (ok) {
-      Reply<Unit> e = endOfInput(c, q.st);
+      Reply<NoValue> e = endOfInput(c, q.st);
       ok = q.step(e);
     }
     if (c.tooDeep)

@@ -256,12 +256,12 @@ constexpr std::string_view kLetterOrDigit = "letter or digit";
 constexpr std::string_view kUnderscore = "\"_\"";
 constexpr std::string_view kEndOfComment = "end of comment";
 
-inline Item sysAt(const Ctx& c, const char32_t* p) {
+inline Item sysAt(const ParseRun& c, const char32_t* p) {
   return sysUnexpectAt(p, c.end);
 }
 
 // Where a literal text stops matching: the number of characters matched.
-inline std::size_t matchLen(const Ctx& c, const char32_t* p, std::u32string_view w) {
+inline std::size_t matchLen(const ParseRun& c, const char32_t* p, std::u32string_view w) {
   std::size_t i = 0;
   while (i < w.size() && p + i != c.end && p[i] == w[i])
     ++i;
@@ -269,7 +269,7 @@ inline std::size_t matchLen(const Ctx& c, const char32_t* p, std::u32string_view
 }
 
 // The error of a literal text that failed at character i: at the start, expecting the text.
-inline Err literalErr(const Ctx& c, const State& s, std::size_t i, std::string_view quoted) {
+inline Err literalErr(const ParseRun& c, const State& s, std::size_t i, std::string_view quoted) {
   if (!c.track)
     return Err{posOf(s), {}};
   return Err{posOf(s), {expectText(quoted), sysAt(c, s.p + i)}};
@@ -278,19 +278,19 @@ inline Err literalErr(const Ctx& c, const State& s, std::size_t i, std::string_v
 // What stops a blank-and-comment attempt: the next character, and the empty label in place of
 // the readers' expected texts. A comment opener that stops after its first character ("-" or
 // "{" alone) names only that character, like every other test of a single character.
-Err blankStopErr(const Ctx& c, const State& s) {
+Err blankStopErr(const ParseRun& c, const State& s) {
   if (!c.track)
     return Err{posOf(s), {}};
   return Err{posOf(s), {expectText({}), sysAt(c, s.p)}};
 }
 
-inline bool startsWith(const Ctx& c, const char32_t* p, char32_t a, char32_t b) {
+inline bool startsWith(const ParseRun& c, const char32_t* p, char32_t a, char32_t b) {
   return p != c.end && p + 1 != c.end && p[0] == a && p[1] == b;
 }
 
 // The body of a block comment after its "{-"; nested comments are counted, not recursed into.
 // False when the input ends inside the comment (s is then at the end).
-bool skipBlockBody(const Ctx& c, State& s) {
+bool skipBlockBody(const ParseRun& c, State& s) {
   int open = 1;
   while (s.p != c.end) {
     if (startsWith(c, s.p, U'-', U'}')) {
@@ -311,7 +311,7 @@ bool skipBlockBody(const Ctx& c, State& s) {
 
 // The blanks and comments from s on. False when the input ends inside a block comment (s is
 // then at the end).
-[[gnu::noinline]] bool skipAllBlanks(const Ctx& c, State& s) {
+[[gnu::noinline]] bool skipAllBlanks(const ParseRun& c, State& s) {
   while (s.p != c.end) {
     char32_t ch = *s.p;
     // The first character of a token: no ASCII blank is above the space.
@@ -344,7 +344,7 @@ bool skipBlockBody(const Ctx& c, State& s) {
 
 // The usual case inline: spaces and then a token's first character. Line breaks, other blanks
 // and comments go the general way.
-[[gnu::always_inline]] inline bool skipBlanks(const Ctx& c, State& s) {
+[[gnu::always_inline]] inline bool skipBlanks(const ParseRun& c, State& s) {
   for (;;) {
     if (s.p == c.end)
       return true;
@@ -364,8 +364,8 @@ bool skipBlockBody(const Ctx& c, State& s) {
 // Out of line: the run with items is rare, and the path without them stays small enough to be
 // part of every token.
 template <class T>
-[[gnu::noinline]] Reply<T> trackedLexeme(Ctx& c, T&& value, State after, Err&& trailing) {
-  Reply<Unit> ws = whiteSpace(c, after);
+[[gnu::noinline]] Reply<T> trackedLexeme(ParseRun& c, T&& value, State after, Err&& trailing) {
+  Reply<NoValue> ws = whiteSpace(c, after);
   if (!ws.ok)
     return failReply<T>(true, std::move(ws.err));
   if (ws.consumed)
@@ -374,7 +374,7 @@ template <class T>
 }
 
 template <class T>
-[[gnu::always_inline]] inline Reply<T> lexeme(Ctx& c, T&& value, State after, Err&& trailing) {
+[[gnu::always_inline]] inline Reply<T> lexeme(ParseRun& c, T&& value, State after, Err&& trailing) {
   if (c.track)
     return trackedLexeme(c, std::move(value), after, std::move(trailing));
   // Without items the blanks' outcome is only where they end, and whether they end at all.
@@ -384,18 +384,18 @@ template <class T>
   return okReply<T>(std::move(value), true, e, Err{posOf(e), {}});
 }
 
-[[gnu::noinline]] Err trackedNameTrailing(const Ctx& c, const State& s) {
+[[gnu::noinline]] Err trackedNameTrailing(const ParseRun& c, const State& s) {
   Item sys = sysAt(c, s.p);
   return Err{posOf(s), {expectText(kLetterOrDigit), sys, expectText(kUnderscore), sys}};
 }
-inline Err nameTrailing(const Ctx& c, const State& s) {
+inline Err nameTrailing(const ParseRun& c, const State& s) {
   if (!c.track)
     return Err{posOf(s), {}};
   return trackedNameTrailing(c, s);
 }
 
 // The error of a token whose first character does not fit: expected is the token's name.
-Err firstCharErr(const Ctx& c, const State& s, std::string_view what) {
+Err firstCharErr(const ParseRun& c, const State& s, std::string_view what) {
   if (!c.track)
     return Err{posOf(s), {}};
   return Err{posOf(s), {expectText(what), sysAt(c, s.p)}};
@@ -403,23 +403,23 @@ Err firstCharErr(const Ctx& c, const State& s, std::string_view what) {
 
 } // namespace
 
-Reply<Unit> whiteSpace(Ctx& c, State s) {
+Reply<NoValue> whiteSpace(ParseRun& c, State s) {
   State e = s;
   if (!skipBlanks(c, e)) {
     if (!c.track)
-      return failReply<Unit>(true, Err{posOf(e), {}});
-    return failReply<Unit>(
+      return failReply<NoValue>(true, Err{posOf(e), {}});
+    return failReply<NoValue>(
         true, Err{posOf(e), {sysAt(c, e.p), expectText(kEndOfComment), sysAt(c, e.p)}});
   }
   // Every blank or comment skipped moves the position, so the blanks consumed when it moved.
-  return okReply(Unit{}, e.p != s.p, e, blankStopErr(c, e));
+  return okReply(NoValue{}, e.p != s.p, e, blankStopErr(c, e));
 }
 
 namespace {
 
 // The run of name characters after a name's first one. None of them is a tab or a line break,
 // so the column counts them one by one.
-inline State nameEnd(const Ctx& c, State s) {
+inline State nameEnd(const ParseRun& c, State s) {
   const char32_t* q = s.p + 1;
   while (q != c.end && isIdentLetter(*q))
     ++q;
@@ -440,15 +440,15 @@ Reply<std::string> withString(Reply<std::u32string_view>&& r) {
 
 } // namespace
 
-Reply<std::string> identifier(Ctx& c, State s) {
+Reply<std::string> identifier(ParseRun& c, State s) {
   return withString(identifierText(c, s));
 }
 
-Reply<std::string> upperName(Ctx& c, State s) {
+Reply<std::string> upperName(ParseRun& c, State s) {
   return withString(upperNameText(c, s));
 }
 
-Reply<std::u32string_view> identifierText(Ctx& c, State s) {
+Reply<std::u32string_view> identifierText(ParseRun& c, State s) {
   if (s.p == c.end || !isLetter(*s.p))
     return failReply<std::u32string_view>(false, firstCharErr(c, s, "identifier"));
   State e = nameEnd(c, s);
@@ -462,7 +462,7 @@ Reply<std::u32string_view> identifierText(Ctx& c, State s) {
   return lexeme(c, std::move(name), e, std::move(trailing));
 }
 
-Reply<std::u32string_view> upperNameText(Ctx& c, State s) {
+Reply<std::u32string_view> upperNameText(ParseRun& c, State s) {
   if (s.p == c.end || !isUpperLetter(*s.p))
     return failReply<std::u32string_view>(false, firstCharErr(c, s, "uppercase letter"));
   State e = nameEnd(c, s);
@@ -473,10 +473,11 @@ Reply<std::u32string_view> upperNameText(Ctx& c, State s) {
 namespace {
 
 // Follow is a class, not a function pointer, so that its test is inlined.
-template <class Follow> Reply<Unit> wordToken(Ctx& c, State s, const Word& w, Follow follows) {
+template <class Follow>
+Reply<NoValue> wordToken(ParseRun& c, State s, const Word& w, Follow follows) {
   std::size_t i = matchLen(c, s.p, w.text);
   if (i < w.text.size())
-    return failReply<Unit>(false, literalErr(c, s, i, w.quoted));
+    return failReply<NoValue>(false, literalErr(c, s, i, w.quoted));
   State e = s;
   if (w.flat) {
     e.p += i;
@@ -489,64 +490,64 @@ template <class Follow> Reply<Unit> wordToken(Ctx& c, State s, const Word& w, Fo
     char32_t next = *e.p;
     advance(e);
     if (!c.track)
-      return failReply<Unit>(false, Err{posOf(e), {}});
-    return failReply<Unit>(false, Err{posOf(e), {expectText(w.endOf), unexpectChar(next)}});
+      return failReply<NoValue>(false, Err{posOf(e), {}});
+    return failReply<NoValue>(false, Err{posOf(e), {expectText(w.endOf), unexpectChar(next)}});
   }
   if (!c.track)
-    return lexeme(c, Unit{}, e, Err{posOf(e), {}});
-  return lexeme(c, Unit{}, e, Err{posOf(e), {expectText(w.endOf), sysAt(c, e.p)}});
+    return lexeme(c, NoValue{}, e, Err{posOf(e), {}});
+  return lexeme(c, NoValue{}, e, Err{posOf(e), {expectText(w.endOf), sysAt(c, e.p)}});
 }
 
 } // namespace
 
-bool operatorMatchesRest(const Ctx& c, State s, const Word& w) {
+bool operatorMatchesRest(const ParseRun& c, State s, const Word& w) {
   std::size_t i = matchLen(c, s.p, w.text);
   return i == w.text.size() && !(s.p + i != c.end && isOpLetter(s.p[i]));
 }
 
-bool keywordMatchesRest(const Ctx& c, State s, const Word& w) {
+bool keywordMatchesRest(const ParseRun& c, State s, const Word& w) {
   std::size_t i = matchLen(c, s.p, w.text);
   return i == w.text.size() && !(s.p + i != c.end && isIdentLetter(s.p[i]));
 }
 
-Reply<Unit> keyword(Ctx& c, State s, const Word& w) {
+Reply<NoValue> keyword(ParseRun& c, State s, const Word& w) {
   return wordToken(c, s, w, [](char32_t ch) { return isIdentLetter(ch); });
 }
 
-Reply<Unit> reservedOp(Ctx& c, State s, const Word& w) {
+Reply<NoValue> reservedOp(ParseRun& c, State s, const Word& w) {
   return wordToken(c, s, w, [](char32_t ch) { return isOpLetter(ch); });
 }
 
-Reply<Unit> symbol(Ctx& c, State s, const Word& w) {
+Reply<NoValue> symbol(ParseRun& c, State s, const Word& w) {
   std::size_t i = matchLen(c, s.p, w.text);
   if (i < w.text.size())
-    return failReply<Unit>(i > 0, literalErr(c, s, i, w.quoted));
+    return failReply<NoValue>(i > 0, literalErr(c, s, i, w.quoted));
   State e = s;
   for (std::size_t k = 0; k < i; ++k)
     advance(e);
-  return lexeme(c, Unit{}, e, Err{posOf(e), {}});
+  return lexeme(c, NoValue{}, e, Err{posOf(e), {}});
 }
 
-Reply<Unit> textSymbol(Ctx& c, State s, std::u32string_view text, const std::string& utf8) {
+Reply<NoValue> textSymbol(ParseRun& c, State s, std::u32string_view text, const std::string& utf8) {
   if (c.track) {
     c.words.push_back(makeWord(utf8));
     return symbol(c, s, c.words.back());
   }
   std::size_t i = matchLen(c, s.p, text);
   if (i < text.size())
-    return failReply<Unit>(i > 0, Err{posOf(s), {}});
+    return failReply<NoValue>(i > 0, Err{posOf(s), {}});
   State e = s;
   for (std::size_t k = 0; k < i; ++k)
     advance(e);
-  return lexeme(c, Unit{}, e, Err{posOf(e), {}});
+  return lexeme(c, NoValue{}, e, Err{posOf(e), {}});
 }
 
-Reply<Unit> endOfInput(Ctx& c, State s) {
+Reply<NoValue> endOfInput(ParseRun& c, State s) {
   if (s.p == c.end)
-    return okReply(Unit{}, false, s, Err{posOf(s), {}});
+    return okReply(NoValue{}, false, s, Err{posOf(s), {}});
   if (!c.track)
-    return failReply<Unit>(false, Err{posOf(s), {}});
-  return failReply<Unit>(false, Err{posOf(s), {expectText("end of input"), unexpectChar(*s.p)}});
+    return failReply<NoValue>(false, Err{posOf(s), {}});
+  return failReply<NoValue>(false, Err{posOf(s), {expectText("end of input"), unexpectChar(*s.p)}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -655,7 +656,7 @@ double radixToDouble(std::string_view digits, int radix) {
   return fromCharsOr(hex.substr(nz), std::chars_format::hex, true);
 }
 
-Reply<double> number(Ctx& c, State s) {
+Reply<double> number(ParseRun& c, State s) {
   const char32_t* p = s.p;
   if (p == c.end || !isDigit(*p))
     return failReply<double>(false, firstCharErr(c, s, "number"));

@@ -85,35 +85,35 @@ inline std::string encodeUtf8(std::u32string_view s) {
   return std::string(buf, s.size());
 }
 
-Reply<Unit> whiteSpace(Ctx& c, State s);
-Reply<std::string> identifier(Ctx& c, State s);
-Reply<std::string> upperName(Ctx& c, State s); // pIdent
+Reply<NoValue> whiteSpace(ParseRun& c, State s);
+Reply<std::string> identifier(ParseRun& c, State s);
+Reply<std::string> upperName(ParseRun& c, State s); // pIdent
 // The same tokens with the name as a view of the text, for the rules that make its string only
 // where it is stored (a string moved through every reply costs more than the token's reading).
-Reply<std::u32string_view> identifierText(Ctx& c, State s);
-Reply<std::u32string_view> upperNameText(Ctx& c, State s);
-Reply<Unit> keyword(Ctx& c, State s, const Word& w);
-Reply<Unit> reservedOp(Ctx& c, State s, const Word& w);
-Reply<Unit> symbol(Ctx& c, State s, const Word& w);
+Reply<std::u32string_view> identifierText(ParseRun& c, State s);
+Reply<std::u32string_view> upperNameText(ParseRun& c, State s);
+Reply<NoValue> keyword(ParseRun& c, State s, const Word& w);
+Reply<NoValue> reservedOp(ParseRun& c, State s, const Word& w);
+Reply<NoValue> symbol(ParseRun& c, State s, const Word& w);
 // The symbol of a text met during the parse (text as code points and as UTF-8); its Word, which
 // the items point to, is made only when the parse keeps items.
-Reply<Unit> textSymbol(Ctx& c, State s, std::u32string_view text, const std::string& utf8);
+Reply<NoValue> textSymbol(ParseRun& c, State s, std::u32string_view text, const std::string& utf8);
 // Whether reservedOp (keyword) of w would read w at s, without building its items.
 // Most of these tests fail at the first character, which is tested inline.
-bool operatorMatchesRest(const Ctx& c, State s, const Word& w);
-bool keywordMatchesRest(const Ctx& c, State s, const Word& w);
-inline bool operatorMatches(const Ctx& c, State s, const Word& w) {
+bool operatorMatchesRest(const ParseRun& c, State s, const Word& w);
+bool keywordMatchesRest(const ParseRun& c, State s, const Word& w);
+inline bool operatorMatches(const ParseRun& c, State s, const Word& w) {
   if (!w.text.empty() && (s.p == c.end || *s.p != w.text.front()))
     return false;
   return operatorMatchesRest(c, s, w);
 }
-inline bool keywordMatches(const Ctx& c, State s, const Word& w) {
+inline bool keywordMatches(const ParseRun& c, State s, const Word& w) {
   if (!w.text.empty() && (s.p == c.end || *s.p != w.text.front()))
     return false;
   return keywordMatchesRest(c, s, w);
 }
-Reply<double> number(Ctx& c, State s);
-Reply<Unit> endOfInput(Ctx& c, State s);
+Reply<double> number(ParseRun& c, State s);
+Reply<NoValue> endOfInput(ParseRun& c, State s);
 
 // Converts the digits of a number token into the nearest double (ties to even); infinity above
 // the largest finite double, zero below the smallest.

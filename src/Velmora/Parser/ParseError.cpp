@@ -174,7 +174,7 @@ void setExpect(Err& e, std::string_view label) {
   e.items.insertFront(Item{ParseItemKind::Expect, Form::Text, 0, label});
 }
 
-ParseError exportError(const Ctx& c, const Err& e) {
+ParseError exportError(const ParseRun& c, const Err& e) {
   ParseError out;
   out.pos = SourcePos{c.source, e.pos.line, e.pos.col};
   out.items.reserve(e.items.size());

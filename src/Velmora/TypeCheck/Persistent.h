@@ -33,13 +33,6 @@ template <class T> const T* assocFind(const Assoc<T>& list, std::string_view nam
       return &c->item;
   return nullptr;
 }
-// The list holding the rows in the given order.
-template <class T> Assoc<T> assocFromRows(std::vector<std::pair<std::string, T>> rows) {
-  Assoc<T> list;
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-    list = assocCons(std::move(it->first), std::move(it->second), std::move(list));
-  return list;
-}
 template <class T> std::vector<std::pair<std::string, T>> assocRows(const Assoc<T>& list) {
   std::vector<std::pair<std::string, T>> rows;
   for (const AssocCell<T>* c = list.get(); c; c = c->next.get())

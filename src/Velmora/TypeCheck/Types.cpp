@@ -122,13 +122,6 @@ CheckM<Ty> cnjToTy(const Ctx& c, bool report, const Conj& set) {
   return {std::move(t), std::move(errors)};
 }
 
-CheckM<std::pair<std::string, FunTy>> funTy(const Ctx& c, const FDef& f) {
-  Errors errors;
-  Ty dom = cnjToTyInto(c, false, f.sig.domain, errors);
-  Ty cod = cnjToTyInto(c, false, f.sig.codomain, errors);
-  return {{f.name, FunTy{std::move(dom), std::move(cod)}}, std::move(errors)};
-}
-
 CheckM<Ctx> updFns(const Ctx& c, const std::vector<FDef>& funs) {
   Errors errors; // none: the types are found without reporting
   std::vector<Table<FunTy>::Row> rows;
