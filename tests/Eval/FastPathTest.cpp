@@ -644,5 +644,37 @@ TEST(FastPaths, FunctionsOfSeveralParameters) {
   EXPECT_EQ(exact(evalLine(withPair, "sub(swap(a))")), exact(mkVR(op(sub, 0.016, 0.29))));
 }
 
+// Each set's check is its own: sets of one condition text but another bound or base, a set drawn
+// from another, and a set of the same name in a program loaded after it.
+TEST(FastPaths, EachSetChecksItsOwnConditions) {
+  const Ctx first = loadText("set A = {v in R | v > 0}\n"
+                             "set B = {v in R | v > 1}\n"
+                             "set C = {v in Z | v > 1}\n"
+                             "set D = {v in B | v < 3}\n"
+                             "a :: R -> A\n"
+                             "a(x) = x + 0\n"
+                             "b :: R -> B\n"
+                             "b(x) = x + 0\n"
+                             "c :: R X R -> C\n"
+                             "c(x, y) = x * y\n"
+                             "d :: R X R X R -> D\n"
+                             "d(x, y, z) = x + y - z\n");
+  const Ctx second = loadText("set A = {v in R | v > 5}\n"
+                              "a :: R -> A\n"
+                              "a(x) = x + 0\n");
+  const struct {
+    const Ctx& program;
+    const char* line;
+    bool passes;
+  } cases[] = {
+      {first, "a(0.5)", true},      {first, "b(0.5)", false},     {first, "b(1.01)", true},
+      {first, "c(0.5, 3)", true},   {first, "c(0.5, 2)", false},  {first, "d(1, 1, 0)", true},
+      {first, "d(1, 1, 1)", false}, {first, "d(2, 2, 0)", false}, {second, "a(3)", false},
+      {second, "a(6)", true},       {first, "a(3)", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(evalLine(c.program, c.line).has_value(), c.passes) << c.line;
+}
+
 } // namespace
 } // namespace velmora
