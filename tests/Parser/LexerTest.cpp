@@ -139,8 +139,8 @@ TEST(Lexer, Names) {
 
 TEST(Lexer, KeywordsOperatorsAndSymbols) {
   auto red = [](Ctx& c, State s) { return keyword(c, s, vocab().red); };
-  auto le = [](Ctx& c, State s) { return reservedOp(c, s, vocab().le); };
-  auto lt = [](Ctx& c, State s) { return reservedOp(c, s, vocab().lt); };
+  auto le = [](Ctx& c, State s) { return reservedOp(c, s, vocab().op(Operation::Le)); };
+  auto lt = [](Ctx& c, State s) { return reservedOp(c, s, vocab().op(Operation::Lt)); };
   auto arrow = [](Ctx& c, State s) { return symbol(c, s, vocab().arrow); };
   struct OpCase {
     const char* text;
