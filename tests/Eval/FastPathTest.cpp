@@ -81,6 +81,7 @@ struct ProgramText {
   }
 };
 const std::string atPrompt = "Error: {Interpreter column: 1}";
+std::string atFailure();
 
 Ctx loadText(ProgramText& p) {
   Ctx c = loadText(p.text);
@@ -107,6 +108,10 @@ std::string exact(const Val& v) {
 const std::string failed = "failure";
 std::string exact(const std::optional<Val>& v) {
   return v ? exact(*v) : failed;
+}
+// A failure at the application typed on the prompt line.
+std::string atFailure() {
+  return failed + " " + atPrompt;
 }
 // The value, or failure at the place given (the first line of its error).
 std::string exact(const std::optional<Val>& v, const std::string& where) {
@@ -531,52 +536,66 @@ TEST(FastPaths, RelationsInEveryOperandShape) {
   }
 }
 
-// The integer test wherever a node is typed Z: an argument, a parameter read, a body's value and
-// a result handed on, against the value being whole.
+// The integer test wherever a node is typed Z: a parameter read where an integer is wanted, a
+// body's value, an application's value and a result handed on, against the value being whole;
+// the innermost node whose value is not whole reports it.
 TEST(FastPaths, TheIntegerTest) {
-  const Ctx program = loadText("set Pos = {v in R | v > 0}\n"
-                               "z :: Z -> Z\n"
-                               "z(n) = n\n"
-                               "viaZ :: R -> Z\n"
-                               "viaZ(x) = z(x)\n"
-                               "half :: R -> Z\n"
-                               "half(x) = x / 2\n"
-                               "two :: Z X R -> Z\n"
-                               "two(n, x) = n * x\n"
-                               "three :: R X Z X Pos -> Z\n"
-                               "three(x, n, p) = z(x) + n + p\n"
-                               "inner :: R -> R\n"
-                               "inner(x) = z(x * 10) / 10\n");
+  ProgramText p;
+  p.line("set Pos = {v in R | v > 0}");
+  p.def("z", "Z -> Z", "n", "n");
+  p.def("viaZ", "R -> Z", "x", "z(x)");
+  p.def("half", "R -> Z", "x", "x / 2");
+  p.def("two", "Z X R -> Z", "n, x", "n * x");
+  p.def("passOn", "Z -> Z", "n", "z(n)");
+  p.def("passOn2", "Z X Z -> Z", "m, n", "z(m) + z(n)");
+  p.def("three", "R X Z X Pos -> Z", "x, n, q", "z(x) + n + q");
+  p.def("inner", "R -> R", "x", "z(x * 10) / 10");
+  const Ctx program = loadText(p);
+  // The place of the text at offset in name's body.
+  auto in = [&](const std::string& name, std::size_t offset) {
+    std::string at = p.atBody(name);
+    const std::size_t column = at.rfind(' ') + 1;
+    return failed + " " + at.substr(0, column) +
+           std::to_string(std::stoul(at.substr(column)) + offset) + "}";
+  };
+  const std::string inZ = in("z", 0);
   for (const Val& a : reals()) {
     const double x = std::get<VR>(a.v).number;
     const Ctx c = withArgs(program, Ty{TyR{}}, {a});
     const std::string at = exact(a);
-    const std::optional<Val> same = whole(x) ? std::optional<Val>(a) : std::nullopt;
-    EXPECT_EQ(exact(evalLine(c, "viaZ(a)")), exact(same)) << at;
+    // A real argument where an integer is wanted is not tested there: z's body, typed Z, is.
+    EXPECT_EQ(outcome(c, "viaZ(a)"), whole(x) ? exact(a) : inZ) << at;
+    EXPECT_EQ(outcome(c, "z(a)"), whole(x) ? exact(a) : inZ) << at;
+    // The parameter, typed Z, is tested where it is handed on.
+    EXPECT_EQ(outcome(c, "passOn(a)"), whole(x) ? exact(a) : in("passOn", 2)) << at;
     const std::optional<Val> halved = general(arithOps[3], a, mkVR(2));
-    EXPECT_EQ(exact(evalLine(c, "half(a)")),
-              exact(numberWhere(*halved, whole) ? halved : std::nullopt))
+    EXPECT_EQ(outcome(c, "half(a)"), numberWhere(*halved, whole) ? exact(halved) : atFailure())
         << at;
     const std::optional<Val> tenfold = general(arithOps[2], a, mkVR(10));
-    EXPECT_EQ(exact(evalLine(c, "inner(a)")),
-              exact(numberWhere(*tenfold, whole) ? general(arithOps[3], *tenfold, mkVR(10))
-                                                 : std::nullopt))
+    EXPECT_EQ(outcome(c, "inner(a)"),
+              numberWhere(*tenfold, whole) ? exact(general(arithOps[3], *tenfold, mkVR(10))) : inZ)
         << at;
-    for (const Val& n : wholes()) {
-      const Ctx c2 = withArgs(program, Ty{TyR{}}, {n, a});
-      const std::optional<Val> product = general(arithOps[2], n, a);
-      EXPECT_EQ(exact(evalLine(c2, "two(a, b)")),
-                exact(numberWhere(*product, whole) ? product : std::nullopt))
-          << exact(n) << " * " << at;
+    for (const Val& b : reals()) {
+      const double y = std::get<VR>(b.v).number;
+      const Ctx c2 = withArgs(program, Ty{TyR{}}, {a, b});
+      const std::optional<Val> product = general(arithOps[2], a, b);
+      EXPECT_EQ(outcome(c2, "two(a, b)"),
+                numberWhere(*product, whole) ? exact(product) : atFailure())
+          << at << " * " << exact(b);
+      const std::optional<Val> sum = general(arithOps[0], a, b);
+      EXPECT_EQ(outcome(c2, "passOn2(a, b)"), !whole(x)   ? in("passOn2", 2)
+                                              : !whole(y) ? in("passOn2", 9)
+                                                          : exact(sum))
+          << at << " + " << exact(b);
     }
   }
   const Ctx c = withArgs(program, Ty{TyR{}}, {mkVR(2.5)});
-  // A real where an integer parameter is wanted fails at the argument.
-  EXPECT_EQ(exact(evalLine(c, "three(1, a, 1)")), failed);
-  EXPECT_EQ(exact(evalLine(c, "three(a, 1, 1)")), failed);
-  EXPECT_EQ(exact(evalLine(c, "three(1, 2, a)")), failed);
-  EXPECT_EQ(exact(evalLine(c, "three(1, 2, 3)")), exact(mkVR(6)));
-  EXPECT_EQ(exact(evalLine(c, "three(1, 2, 0)")), failed); // 0 is not in Pos
+  EXPECT_EQ(outcome(c, "three(1, a, 1)"), atFailure()); // 4.5, not whole
+  EXPECT_EQ(outcome(c, "three(a, 1, 1)"), inZ);
+  EXPECT_EQ(outcome(c, "three(1, 2, a)"), atFailure());
+  EXPECT_EQ(outcome(c, "three(1, 2, 3)"), exact(mkVR(6)));
+  // 0 is not in Pos: the argument's component, typed Pos, is checked.
+  EXPECT_EQ(outcome(c, "three(1, 2, 0)"), failed + " Error: {Interpreter column: 13}");
 }
 
 // Functions of two and three parameters: integer and set-typed parameters and results, the
