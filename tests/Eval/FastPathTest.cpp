@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,41 @@ Ctx loadText(const std::string& text) {
   return loaded->second;
 }
 
+// A program being written, with where each function's body begins: an error that the body's
+// own node reports names that place.
+struct ProgramText {
+  std::string text;
+  std::string file; // set by the load
+  int lines = 0;
+  std::map<std::string, std::pair<int, std::size_t>> bodies;
+
+  void line(const std::string& l) {
+    text += l + "\n";
+    ++lines;
+  }
+  void def(const std::string& name, const std::string& sig, const std::string& params,
+           const std::string& body) {
+    line(name + " :: " + sig);
+    const std::string head = name + "(" + params + ") = ";
+    line(head + body);
+    bodies[name] = {lines, head.size() + 1};
+  }
+  // The first line of an error at the start of name's body.
+  std::string atBody(const std::string& name) const {
+    const auto& [l, column] = bodies.at(name);
+    return "Error: {file: " + file + " line: " + std::to_string(l) +
+           " column: " + std::to_string(column) + "}";
+  }
+};
+const std::string atPrompt = "Error: {Interpreter column: 1}";
+std::string atFailure();
+
+Ctx loadText(ProgramText& p) {
+  Ctx c = loadText(p.text);
+  p.file = c.ctxFile->program;
+  return c;
+}
+
 // A value exactly: a number by its bits, so that -0.0, a floored hundredth and NaN show.
 std::string exact(const Val& v) {
   if (const VR* r = std::get_if<VR>(&v.v)) {
@@ -73,9 +109,32 @@ const std::string failed = "failure";
 std::string exact(const std::optional<Val>& v) {
   return v ? exact(*v) : failed;
 }
+// A failure at the application typed on the prompt line.
+std::string atFailure() {
+  return failed + " " + atPrompt;
+}
+// The value, or failure at the place given (the first line of its error).
+std::string exact(const std::optional<Val>& v, const std::string& where) {
+  return v ? exact(*v) : failed + " " + where;
+}
 
-// What a prompt line evaluates to, or failure (the error itself is not compared).
+struct Outcome {
+  std::optional<Val> value;
+  std::string where; // a failure's place: the first line of its error
+};
+Outcome evalFull(const Ctx& c, const std::string& line);
+
+// What a prompt line evaluates to, or failure (where it failed is not compared).
 std::optional<Val> evalLine(const Ctx& c, const std::string& line) {
+  return evalFull(c, line).value;
+}
+// What a prompt line evaluates to, or failure and where.
+std::string outcome(const Ctx& c, const std::string& line) {
+  Outcome o = evalFull(c, line);
+  return exact(o.value, o.where);
+}
+
+Outcome evalFull(const Ctx& c, const std::string& line) {
   auto parsed = parseInterp(line);
   if (!std::holds_alternative<Interp>(parsed)) {
     ADD_FAILURE() << "does not parse: " << line;
@@ -91,8 +150,13 @@ std::optional<Val> evalLine(const Ctx& c, const std::string& line) {
     ADD_FAILURE() << line << ": " << showErrors(checked.errors);
     return {};
   }
-  std::optional<Val> out;
-  EXPECT_TRUE(runOnLargeStack([&] { out = runEval(checked.value, c.ctxE).first; }));
+  Outcome out;
+  EXPECT_TRUE(runOnLargeStack([&] {
+    auto [value, errors] = runEval(checked.value, c.ctxE);
+    out.value = std::move(value);
+    const std::string shown = errors.empty() ? "silent" : showErrors(errors);
+    out.where = shown.substr(0, shown.find('\n'));
+  }));
   return out;
 }
 
@@ -156,6 +220,20 @@ struct Typing {
   std::vector<Val> values;
   std::vector<Literal> literals;
   std::function<bool(const Val&)> belongs;
+  // Whether a result outside the set fails at the body (a comprehension set, checked where the
+  // body computes it) or at the application (the integer test).
+  bool checkedInBody;
+
+  // What fn's application gives for the general result r: a failure of the operator itself
+  // (division by zero) is reported at the body.
+  std::string expect(const ProgramText& p, const std::string& fn,
+                     const std::optional<Val>& r) const {
+    if (!r)
+      return failed + " " + p.atBody(fn);
+    if (!belongs(*r))
+      return failed + " " + (checkedInBody ? p.atBody(fn) : atPrompt);
+    return exact(*r);
+  }
 };
 
 // Numbers that floor (0.016 and 0.29, whose double lies below it), a whole number beyond 2^53's
@@ -188,18 +266,22 @@ bool numberWhere(const Val& v, const std::function<bool(double)>& p) {
 // A set check tests the conditions only: a real below the bound is in Below.
 const char* setsText = "set Pos = {v in R | v > 0}\n"
                        "set Below = {v in Z | v < 100000000000000000000}\n";
+void addSets(ProgramText& p) {
+  p.line("set Pos = {v in R | v > 0}");
+  p.line("set Below = {v in Z | v < 100000000000000000000}");
+}
 
 std::vector<Typing> typings() {
   const Val zero = mkVR(0);
   const Val bound = mkVR(1e20);
   return {
-      {"R", "R", "R", Ty{TyR{}}, reals(), literals(), [](const Val&) { return true; }},
+      {"R", "R", "R", Ty{TyR{}}, reals(), literals(), [](const Val&) { return true; }, false},
       {"Z", "Z", "Z", Ty{TyZ{}}, wholes(), literals(),
-       [](const Val& v) { return numberWhere(v, whole); }},
+       [](const Val& v) { return numberWhere(v, whole); }, false},
       {"P", "R", "Pos", Ty{TyR{}}, reals(), literals(),
-       [zero](const Val& v) { return valCompare(v, zero) > 0; }},
+       [zero](const Val& v) { return valCompare(v, zero) > 0; }, true},
       {"B", "Z", "Below", Ty{TyZ{}}, wholes(), literals(),
-       [bound](const Val& v) { return valCompare(v, bound) < 0; }},
+       [bound](const Val& v) { return valCompare(v, bound) < 0; }, true},
   };
 }
 
@@ -222,44 +304,44 @@ Ctx withArgs(const Ctx& ctx, const Ty& ty, const std::vector<Val>& args) {
 
 // For each typing and operator: x o y over parameters, x o L and L o x over each literal, and
 // id(x) for an operand that is an expression (an application, asked for its number), in every
-// pairing.
+// pairing; a failure must come from the place the general definitions make it come from.
 TEST(FastPaths, ArithmeticInEveryOperandShape) {
   for (const Typing& t : typings()) {
-    std::string text = setsText;
-    const std::string sig1 = " :: " + t.param + " -> " + t.result + "\n";
-    const std::string sig2 = " :: " + t.param + " X " + t.param + " -> " + t.result + "\n";
-    text += "id :: " + t.param + " -> " + t.param + "\nid(x) = x\n";
+    ProgramText p;
+    addSets(p);
+    const std::string sig1 = t.param + " -> " + t.result;
+    const std::string sig2 = t.param + " X " + t.param + " -> " + t.result;
+    p.def("id", t.param + " -> " + t.param, "x", "x");
     for (std::size_t o = 0; o < std::size(arithOps); ++o) {
       const std::string op = std::string(" ") + arithOps[o].text + " ";
       const std::string f = "f" + std::to_string(o);
-      text += f + "ss" + sig2 + f + "ss(x, y) = x" + op + "y\n";
-      text += f + "sn" + sig2 + f + "sn(x, y) = x" + op + "id(y)\n";
-      text += f + "ns" + sig2 + f + "ns(x, y) = id(x)" + op + "y\n";
-      text += f + "nn" + sig2 + f + "nn(x, y) = id(x)" + op + "id(y)\n";
+      p.def(f + "ss", sig2, "x, y", "x" + op + "y");
+      p.def(f + "sn", sig2, "x, y", "x" + op + "id(y)");
+      p.def(f + "ns", sig2, "x, y", "id(x)" + op + "y");
+      p.def(f + "nn", sig2, "x, y", "id(x)" + op + "id(y)");
       for (std::size_t l = 0; l < t.literals.size(); ++l) {
         const std::string& L = t.literals[l].text;
         const std::string k = std::to_string(l);
-        text += f + "sl" + k + sig1 + f + "sl" + k + "(x) = x" + op + L + "\n";
-        text += f + "ls" + k + sig1 + f + "ls" + k + "(x) = " + L + op + "x\n";
-        text += f + "nl" + k + sig1 + f + "nl" + k + "(x) = id(x)" + op + L + "\n";
-        text += f + "ln" + k + sig1 + f + "ln" + k + "(x) = " + L + op + "id(x)\n";
+        p.def(f + "sl" + k, sig1, "x", "x" + op + L);
+        p.def(f + "ls" + k, sig1, "x", L + op + "x");
+        p.def(f + "nl" + k, sig1, "x", "id(x)" + op + L);
+        p.def(f + "ln" + k, sig1, "x", L + op + "id(x)");
       }
     }
-    const Ctx program = loadText(text);
+    const Ctx program = loadText(p);
     for (std::size_t o = 0; o < std::size(arithOps); ++o) {
       const OpCase& op = arithOps[o];
       const std::string f = "f" + std::to_string(o);
       for (const Val& a : t.values) {
         for (const Val& b : t.values) {
           const Ctx c = withArgs(program, t.promptTy, {a, b});
-          const std::string want = exact(checked(t, general(op, a, b)));
+          const std::optional<Val> r = general(op, a, b);
           for (const char* shape : {"ss", "sn", "ns", "nn"})
-            EXPECT_EQ(exact(evalLine(c, f + shape + "(a, b)")), want)
+            EXPECT_EQ(outcome(c, f + shape + "(a, b)"), t.expect(p, f + shape, r))
                 << t.name << " " << f << shape << "(" << exact(a) << ", " << exact(b) << ")";
           // Prompt variables as operands.
           if (t.result == t.param) {
-            EXPECT_EQ(exact(evalLine(c, std::string("a ") + op.text + " b")),
-                      exact(general(op, a, b)))
+            EXPECT_EQ(outcome(c, std::string("a ") + op.text + " b"), exact(r, atPrompt))
                 << t.name << " " << exact(a) << " " << op.text << " " << exact(b);
           }
         }
@@ -267,21 +349,21 @@ TEST(FastPaths, ArithmeticInEveryOperandShape) {
         for (std::size_t l = 0; l < t.literals.size(); ++l) {
           const Val& L = t.literals[l].value;
           const std::string k = std::to_string(l);
-          const std::string right = exact(checked(t, general(op, a, L)));
-          const std::string left = exact(checked(t, general(op, L, a)));
+          const std::optional<Val> right = general(op, a, L);
+          const std::optional<Val> left = general(op, L, a);
           const std::string at =
               std::string(t.name) + " " + f + " " + exact(a) + " and literal " + t.literals[l].text;
-          EXPECT_EQ(exact(evalLine(c, f + "sl" + k + "(a)")), right) << at;
-          EXPECT_EQ(exact(evalLine(c, f + "nl" + k + "(a)")), right) << at;
-          EXPECT_EQ(exact(evalLine(c, f + "ls" + k + "(a)")), left) << at;
-          EXPECT_EQ(exact(evalLine(c, f + "ln" + k + "(a)")), left) << at;
+          for (const char* shape : {"sl", "nl"})
+            EXPECT_EQ(outcome(c, f + shape + k + "(a)"), t.expect(p, f + shape + k, right)) << at;
+          for (const char* shape : {"ls", "ln"})
+            EXPECT_EQ(outcome(c, f + shape + k + "(a)"), t.expect(p, f + shape + k, left)) << at;
         }
       }
-      // Two literals, at the prompt and folded in a body alike.
+      // Two literals at the prompt.
       for (const Literal& x : t.literals)
         for (const Literal& y : t.literals)
-          EXPECT_EQ(exact(evalLine(program, x.text + " " + op.text + " " + y.text)),
-                    exact(general(op, x.value, y.value)))
+          EXPECT_EQ(outcome(program, x.text + " " + op.text + " " + y.text),
+                    exact(general(op, x.value, y.value), atPrompt))
               << x.text << " " << op.text << " " << y.text;
     }
   }
@@ -329,41 +411,38 @@ TEST(FastPaths, NestedArithmeticOverThreeParameters) {
 
 // Negation of a parameter, of an application and of an operation, as the built-in computes it.
 TEST(FastPaths, Negation) {
+  auto neg = [](const std::optional<Val>& v) -> std::optional<Val> {
+    if (!v)
+      return {};
+    BuiltinResult r = builtins::men(*v);
+    if (!r.ok())
+      return {};
+    return r.value();
+  };
   for (const Typing& t : typings()) {
-    std::string text = setsText;
-    const std::string sig1 = " :: " + t.param + " -> " + t.result + "\n";
-    const std::string sig2 = " :: " + t.param + " X " + t.param + " -> " + t.result + "\n";
-    text += "id :: " + t.param + " -> " + t.param + "\nid(x) = x\n";
-    text += "ns" + sig1 + "ns(x) = -x\n";
-    text += "nn" + sig1 + "nn(x) = -id(x)\n";
-    text += "nm" + sig2 + "nm(x, y) = -(x * y)\n";
-    text += "ne" + sig2 + "ne(x, y) = x - -y\n";
-    const Ctx program = loadText(text);
-    auto neg = [](const std::optional<Val>& v) -> std::optional<Val> {
-      if (!v)
-        return {};
-      BuiltinResult r = builtins::men(*v);
-      if (!r.ok())
-        return {};
-      return r.value();
-    };
+    ProgramText p;
+    addSets(p);
+    const std::string sig1 = t.param + " -> " + t.result;
+    const std::string sig2 = t.param + " X " + t.param + " -> " + t.result;
+    p.def("id", t.param + " -> " + t.param, "x", "x");
+    p.def("ns", sig1, "x", "-x");
+    p.def("nn", sig1, "x", "-id(x)");
+    p.def("nm", sig2, "x, y", "-(x * y)");
+    p.def("ne", sig2, "x, y", "x - -y");
+    const Ctx program = loadText(p);
     for (const Val& a : t.values) {
       const Ctx c1 = withArgs(program, t.promptTy, {a});
-      const std::string want = exact(checked(t, neg(a)));
-      EXPECT_EQ(exact(evalLine(c1, "ns(a)")), want) << t.name << " " << exact(a);
-      EXPECT_EQ(exact(evalLine(c1, "nn(a)")), want) << t.name << " " << exact(a);
+      EXPECT_EQ(outcome(c1, "ns(a)"), t.expect(p, "ns", neg(a))) << t.name << " " << exact(a);
+      EXPECT_EQ(outcome(c1, "nn(a)"), t.expect(p, "nn", neg(a))) << t.name << " " << exact(a);
       if (t.result == t.param) {
-        EXPECT_EQ(exact(evalLine(c1, "-a")), exact(neg(a))) << exact(a);
+        EXPECT_EQ(outcome(c1, "-a"), exact(neg(a), atPrompt)) << exact(a);
       }
       for (const Val& b : t.values) {
         const Ctx c2 = withArgs(program, t.promptTy, {a, b});
         const std::string at = std::string(t.name) + " " + exact(a) + ", " + exact(b);
-        EXPECT_EQ(exact(evalLine(c2, "nm(a, b)")),
-                  exact(checked(t, neg(general(arithOps[2], a, b)))))
+        EXPECT_EQ(outcome(c2, "nm(a, b)"), t.expect(p, "nm", neg(general(arithOps[2], a, b))))
             << at;
-        const std::optional<Val> minusB = neg(b);
-        EXPECT_EQ(exact(evalLine(c2, "ne(a, b)")),
-                  exact(checked(t, minusB ? general(arithOps[1], a, *minusB) : minusB)))
+        EXPECT_EQ(outcome(c2, "ne(a, b)"), t.expect(p, "ne", general(arithOps[1], a, *neg(b))))
             << at;
       }
     }
@@ -457,52 +536,66 @@ TEST(FastPaths, RelationsInEveryOperandShape) {
   }
 }
 
-// The integer test wherever a node is typed Z: an argument, a parameter read, a body's value and
-// a result handed on, against the value being whole.
+// The integer test wherever a node is typed Z: a parameter read where an integer is wanted, a
+// body's value, an application's value and a result handed on, against the value being whole;
+// the innermost node whose value is not whole reports it.
 TEST(FastPaths, TheIntegerTest) {
-  const Ctx program = loadText("set Pos = {v in R | v > 0}\n"
-                               "z :: Z -> Z\n"
-                               "z(n) = n\n"
-                               "viaZ :: R -> Z\n"
-                               "viaZ(x) = z(x)\n"
-                               "half :: R -> Z\n"
-                               "half(x) = x / 2\n"
-                               "two :: Z X R -> Z\n"
-                               "two(n, x) = n * x\n"
-                               "three :: R X Z X Pos -> Z\n"
-                               "three(x, n, p) = z(x) + n + p\n"
-                               "inner :: R -> R\n"
-                               "inner(x) = z(x * 10) / 10\n");
+  ProgramText p;
+  p.line("set Pos = {v in R | v > 0}");
+  p.def("z", "Z -> Z", "n", "n");
+  p.def("viaZ", "R -> Z", "x", "z(x)");
+  p.def("half", "R -> Z", "x", "x / 2");
+  p.def("two", "Z X R -> Z", "n, x", "n * x");
+  p.def("passOn", "Z -> Z", "n", "z(n)");
+  p.def("passOn2", "Z X Z -> Z", "m, n", "z(m) + z(n)");
+  p.def("three", "R X Z X Pos -> Z", "x, n, q", "z(x) + n + q");
+  p.def("inner", "R -> R", "x", "z(x * 10) / 10");
+  const Ctx program = loadText(p);
+  // The place of the text at offset in name's body.
+  auto in = [&](const std::string& name, std::size_t offset) {
+    std::string at = p.atBody(name);
+    const std::size_t column = at.rfind(' ') + 1;
+    return failed + " " + at.substr(0, column) +
+           std::to_string(std::stoul(at.substr(column)) + offset) + "}";
+  };
+  const std::string inZ = in("z", 0);
   for (const Val& a : reals()) {
     const double x = std::get<VR>(a.v).number;
     const Ctx c = withArgs(program, Ty{TyR{}}, {a});
     const std::string at = exact(a);
-    const std::optional<Val> same = whole(x) ? std::optional<Val>(a) : std::nullopt;
-    EXPECT_EQ(exact(evalLine(c, "viaZ(a)")), exact(same)) << at;
+    // A real argument where an integer is wanted is not tested there: z's body, typed Z, is.
+    EXPECT_EQ(outcome(c, "viaZ(a)"), whole(x) ? exact(a) : inZ) << at;
+    EXPECT_EQ(outcome(c, "z(a)"), whole(x) ? exact(a) : inZ) << at;
+    // The parameter, typed Z, is tested where it is handed on.
+    EXPECT_EQ(outcome(c, "passOn(a)"), whole(x) ? exact(a) : in("passOn", 2)) << at;
     const std::optional<Val> halved = general(arithOps[3], a, mkVR(2));
-    EXPECT_EQ(exact(evalLine(c, "half(a)")),
-              exact(numberWhere(*halved, whole) ? halved : std::nullopt))
+    EXPECT_EQ(outcome(c, "half(a)"), numberWhere(*halved, whole) ? exact(halved) : atFailure())
         << at;
     const std::optional<Val> tenfold = general(arithOps[2], a, mkVR(10));
-    EXPECT_EQ(exact(evalLine(c, "inner(a)")),
-              exact(numberWhere(*tenfold, whole) ? general(arithOps[3], *tenfold, mkVR(10))
-                                                 : std::nullopt))
+    EXPECT_EQ(outcome(c, "inner(a)"),
+              numberWhere(*tenfold, whole) ? exact(general(arithOps[3], *tenfold, mkVR(10))) : inZ)
         << at;
-    for (const Val& n : wholes()) {
-      const Ctx c2 = withArgs(program, Ty{TyR{}}, {n, a});
-      const std::optional<Val> product = general(arithOps[2], n, a);
-      EXPECT_EQ(exact(evalLine(c2, "two(a, b)")),
-                exact(numberWhere(*product, whole) ? product : std::nullopt))
-          << exact(n) << " * " << at;
+    for (const Val& b : reals()) {
+      const double y = std::get<VR>(b.v).number;
+      const Ctx c2 = withArgs(program, Ty{TyR{}}, {a, b});
+      const std::optional<Val> product = general(arithOps[2], a, b);
+      EXPECT_EQ(outcome(c2, "two(a, b)"),
+                numberWhere(*product, whole) ? exact(product) : atFailure())
+          << at << " * " << exact(b);
+      const std::optional<Val> sum = general(arithOps[0], a, b);
+      EXPECT_EQ(outcome(c2, "passOn2(a, b)"), !whole(x)   ? in("passOn2", 2)
+                                              : !whole(y) ? in("passOn2", 9)
+                                                          : exact(sum))
+          << at << " + " << exact(b);
     }
   }
   const Ctx c = withArgs(program, Ty{TyR{}}, {mkVR(2.5)});
-  // A real where an integer parameter is wanted fails at the argument.
-  EXPECT_EQ(exact(evalLine(c, "three(1, a, 1)")), failed);
-  EXPECT_EQ(exact(evalLine(c, "three(a, 1, 1)")), failed);
-  EXPECT_EQ(exact(evalLine(c, "three(1, 2, a)")), failed);
-  EXPECT_EQ(exact(evalLine(c, "three(1, 2, 3)")), exact(mkVR(6)));
-  EXPECT_EQ(exact(evalLine(c, "three(1, 2, 0)")), failed); // 0 is not in Pos
+  EXPECT_EQ(outcome(c, "three(1, a, 1)"), atFailure()); // 4.5, not whole
+  EXPECT_EQ(outcome(c, "three(a, 1, 1)"), inZ);
+  EXPECT_EQ(outcome(c, "three(1, 2, a)"), atFailure());
+  EXPECT_EQ(outcome(c, "three(1, 2, 3)"), exact(mkVR(6)));
+  // 0 is not in Pos: the argument's component, typed Pos, is checked.
+  EXPECT_EQ(outcome(c, "three(1, 2, 0)"), failed + " Error: {Interpreter column: 13}");
 }
 
 // Functions of two and three parameters: integer and set-typed parameters and results, the
@@ -568,6 +661,38 @@ TEST(FastPaths, FunctionsOfSeveralParameters) {
   const Ctx withPair = withArgs(program, pair, {mkVProd({mkVR(0.29), mkVR(0.016)})});
   EXPECT_EQ(exact(evalLine(withPair, "add(a)")), exact(mkVR(op(add, 0.29, 0.016))));
   EXPECT_EQ(exact(evalLine(withPair, "sub(swap(a))")), exact(mkVR(op(sub, 0.016, 0.29))));
+}
+
+// Each set's check is its own: sets of one condition text but another bound or base, a set drawn
+// from another, and a set of the same name in a program loaded after it.
+TEST(FastPaths, EachSetChecksItsOwnConditions) {
+  const Ctx first = loadText("set A = {v in R | v > 0}\n"
+                             "set B = {v in R | v > 1}\n"
+                             "set C = {v in Z | v > 1}\n"
+                             "set D = {v in B | v < 3}\n"
+                             "a :: R -> A\n"
+                             "a(x) = x + 0\n"
+                             "b :: R -> B\n"
+                             "b(x) = x + 0\n"
+                             "c :: R X R -> C\n"
+                             "c(x, y) = x * y\n"
+                             "d :: R X R X R -> D\n"
+                             "d(x, y, z) = x + y - z\n");
+  const Ctx second = loadText("set A = {v in R | v > 5}\n"
+                              "a :: R -> A\n"
+                              "a(x) = x + 0\n");
+  const struct {
+    const Ctx& program;
+    const char* line;
+    bool passes;
+  } cases[] = {
+      {first, "a(0.5)", true},      {first, "b(0.5)", false},     {first, "b(1.01)", true},
+      {first, "c(0.5, 3)", true},   {first, "c(0.5, 2)", false},  {first, "d(1, 1, 0)", true},
+      {first, "d(1, 1, 1)", false}, {first, "d(2, 2, 0)", false}, {second, "a(3)", false},
+      {second, "a(6)", true},       {first, "a(3)", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(evalLine(c.program, c.line).has_value(), c.passes) << c.line;
 }
 
 } // namespace

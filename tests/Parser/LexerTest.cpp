@@ -139,8 +139,8 @@ TEST(Lexer, Names) {
 
 TEST(Lexer, KeywordsOperatorsAndSymbols) {
   auto red = [](ParseRun& c, State s) { return keyword(c, s, vocab().red); };
-  auto le = [](ParseRun& c, State s) { return reservedOp(c, s, vocab().le); };
-  auto lt = [](ParseRun& c, State s) { return reservedOp(c, s, vocab().lt); };
+  auto le = [](ParseRun& c, State s) { return reservedOp(c, s, vocab().op(Operation::Le)); };
+  auto lt = [](ParseRun& c, State s) { return reservedOp(c, s, vocab().op(Operation::Lt)); };
   auto arrow = [](ParseRun& c, State s) { return symbol(c, s, vocab().arrow); };
   struct OpCase {
     const char* text;

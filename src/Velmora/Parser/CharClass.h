@@ -2,8 +2,12 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iterator>
+#include <string_view>
 
+#include "Velmora/Operators.h"
 #include "Velmora/Parser/UnicodeClasses.h"
 
 namespace velmora::parser {
@@ -47,25 +51,38 @@ inline bool isBlank(char32_t c) {
     return (c >= 0x9 && c <= 0xD) || c == 0x20 || c == 0xA0;
   return inRanges(wideSpaceRanges, c);
 }
-// "-+*/^!:=<>X|"
-inline bool isOpLetter(char32_t c) {
-  switch (c) {
-  case U'-':
-  case U'+':
-  case U'*':
-  case U'/':
-  case U'^':
-  case U'!':
-  case U':':
-  case U'=':
-  case U'<':
-  case U'>':
-  case U'X':
-  case U'|':
-    return true;
-  default:
-    return false;
+// A set of ASCII characters as two words of bits, built at compile time; tested with the words
+// as constants.
+using AsciiSet = std::array<std::uint64_t, 2>;
+constexpr void addTo(AsciiSet& set, std::string_view chars) {
+  for (char ch : chars) {
+    const unsigned char u = static_cast<unsigned char>(ch);
+    set[u >> 6] |= std::uint64_t{1} << (u & 63);
   }
+}
+template <const AsciiSet& S> inline bool inAsciiSet(char32_t c) {
+  constexpr std::uint64_t low = S[0];
+  constexpr std::uint64_t high = S[1];
+  if (c < 64)
+    return low >> c & 1;
+  return c < 128 && (high >> (c - 64) & 1);
+}
+
+// The characters operators are made of: those of the operator table's texts and of the other
+// operator symbols.
+inline constexpr AsciiSet opLetters = [] {
+  AsciiSet set{};
+  for (const OperatorRow& r : operatorRows)
+    addTo(set, r.text);
+  for (std::string_view text : otherOperatorSymbols)
+    addTo(set, text);
+  return set;
+}();
+inline bool isOpLetter(char32_t c) {
+  // The character after an operator is most often a blank, which no operator contains.
+  if (c <= U' ')
+    return false;
+  return inAsciiSet<opLetters>(c);
 }
 
 } // namespace velmora::parser

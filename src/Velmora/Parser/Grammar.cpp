@@ -1,5 +1,7 @@
 #include "Velmora/Parser/Grammar.h"
 
+#include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -53,7 +55,8 @@ template <class N> [[gnu::noinline]] Exp mkExp(N&& n) {
   return makeRc<ExpNode>(OpInf{std::move(l), op, std::move(r), c.mkAnn(at)});
 }
 [[gnu::noinline]] Exp mkOpPre(Exp e, const ParseRun& c, State at) {
-  return makeRc<ExpNode>(OpPre{"-", std::move(e), c.mkAnn(at)});
+  static const std::string negate(operatorRow(Operation::Negate).text);
+  return makeRc<ExpNode>(OpPre{negate, std::move(e), c.mkAnn(at)});
 }
 [[gnu::noinline]] Exp mkVar(std::u32string_view name, const ParseRun& c, State at) {
   return makeRc<ExpNode>(Var{encodeUtf8(name), c.mkAnn(at)});
@@ -86,8 +89,7 @@ auto commaSym = [](ParseRun& c, State s) { return symbol(c, s, c.voc().comma); }
 // "(" zero or more elements separated by "," ")", in one frame, each element read going to
 // sink. Every element's trailing items join the failed "," after it.
 template <class T, class Sink>
-Reply<NoValue> parenElements(ParseRun& c, State s, Reply<T> (*elem)(ParseRun&, State),
-                             Sink&& sink) {
+Reply<NoValue> parenElements(ParseRun& c, State s, Reply<T> (*elem)(ParseRun&, State), Sink&& sink) {
   const Vocab& v = c.voc();
   Steps q(c, s);
   Reply<NoValue> open = symbol(c, s, v.lparen);
@@ -121,8 +123,7 @@ Reply<NoValue> parenElements(ParseRun& c, State s, Reply<T> (*elem)(ParseRun&, S
   return q.ok(NoValue{});
 }
 
-template <class T>
-Reply<std::vector<T>> parenList(ParseRun& c, State s, Reply<T> (*elem)(ParseRun&, State)) {
+template <class T> Reply<std::vector<T>> parenList(ParseRun& c, State s, Reply<T> (*elem)(ParseRun&, State)) {
   std::vector<T> out;
   Reply<NoValue> r = parenElements(c, s, elem, [&](T&& x) { out.push_back(std::move(x)); });
   return Reply<std::vector<T>>{r.ok, r.consumed, std::move(out), r.st, std::move(r.err)};
@@ -206,12 +207,12 @@ Reply<Conj> pSConj(ParseRun& c, State s) {
   Reply<Conj> x = pPConj(c, s);
   // Without items a primary that fails, or that no "*" follows, leaves nothing more: its reply is
   // the expression's.
-  if (!c.track && (!x.ok || !operatorMatches(c, x.st, c.voc().times)))
+  if (!c.track && (!x.ok || !operatorMatches(c, x.st, c.voc().star)))
     return x;
   Steps q(c, s);
   if (!q.step(x))
     return q.fail<Conj>();
-  Reply<NoValue> star = reservedOp(c, q.st, c.voc().times);
+  Reply<NoValue> star = reservedOp(c, q.st, c.voc().star);
   if (!star.ok) {
     Reply<NoValue> none = emptyOk(q.st, std::move(star));
     q.step(none);
@@ -333,14 +334,15 @@ Reply<Exp> pTerm(ParseRun& c, State s, State t) {
   return ch.fail();
 }
 
-// Level 1 of the operator table: at most one prefix minus, then a term. A minus that does not
-// match leaves no expected text (a hidden label), at the start of an expression as after an
+// The prefix level of the operator table: at most one prefix minus, then a term. A minus that does
+// not match leaves no expected text (a hidden label), at the start of an expression as after an
 // infix operator.
 Reply<Exp> operand(ParseRun& c, State s, State a) {
-  if (!c.track && (s.p == c.end || *s.p != U'-'))
+  constexpr char32_t minusChar = operatorRow(Operation::Negate).text.front();
+  if (!c.track && (s.p == c.end || *s.p != minusChar))
     return pTermPos(c, s);
   Steps q(c, s);
-  Reply<NoValue> minus = reservedOp(c, s, c.voc().minus);
+  Reply<NoValue> minus = reservedOp(c, s, c.voc().op(Operation::Negate));
   bool negate = minus.ok;
   if (negate) {
     q.step(minus);
@@ -358,37 +360,54 @@ Reply<Exp> operand(ParseRun& c, State s, State a) {
   return q.ok(mkOpPre(std::move(t.value), c, a));
 }
 
-// The infix levels 2 to 6 of the operator table, tightest first.
-constexpr int kLevels = 5;
-constexpr bool kRightAssoc[kLevels] = {false, true, false, false, true};
+// The infix levels of the operator table, tightest first.
+constexpr int kLevels = operatorLevels;
+constexpr auto kRightAssoc = [] {
+  std::array<bool, kLevels> right{};
+  for (const OperatorRow& r : operatorRows)
+    if (r.fixity == Fixity::Infix)
+      right[r.level] = r.rightAssoc;
+  return right;
+}();
 
+// The rows of each level, in the table's order.
 struct LevelOps {
-  const Word* ops[2];
+  std::size_t rows[operatorCount];
   int count;
 };
-const LevelOps& levelOps(int level) {
-  static const LevelOps table[kLevels] = {
-      {{&vocab().bang, nullptr}, 1},         {{&vocab().caret, nullptr}, 1},
-      {{&vocab().times, &vocab().slash}, 2}, {{&vocab().plus, &vocab().minus}, 2},
-      {{&vocab().colon, nullptr}, 1},
-  };
-  return table[level];
+constexpr auto kLevelOps = [] {
+  std::array<LevelOps, kLevels> levels{};
+  for (std::size_t i = 0; i < operatorCount; ++i)
+    if (operatorRows[i].fixity == Fixity::Infix) {
+      LevelOps& l = levels[operatorRows[i].level];
+      l.rows[l.count++] = i;
+    }
+  return levels;
+}();
+
+// The infix row that an ASCII character begins, or -1: the character alone decides.
+constexpr auto kInfixByChar = [] {
+  std::array<std::int8_t, 0x80> rows{};
+  rows.fill(-1);
+  for (std::size_t i = 0; i < operatorCount; ++i)
+    if (operatorRows[i].fixity == Fixity::Infix)
+      rows[static_cast<unsigned char>(operatorRows[i].text.front())] = static_cast<std::int8_t>(i);
+  return rows;
+}();
+inline int infixRowAt(char32_t ch) {
+  return ch < 0x80 ? kInfixByChar[ch] : -1;
 }
 
 // The first characters of the operators of the table's infix levels.
+constexpr AsciiSet kInfixStarts = [] {
+  AsciiSet set{};
+  for (const OperatorRow& r : operatorRows)
+    if (r.fixity == Fixity::Infix)
+      addTo(set, r.text.substr(0, 1));
+  return set;
+}();
 inline bool beginsOperator(char32_t ch) {
-  switch (ch) {
-  case U'!':
-  case U'^':
-  case U'*':
-  case U'/':
-  case U'+':
-  case U'-':
-  case U':':
-    return true;
-  default:
-    return false;
-  }
+  return inAsciiSet<kInfixStarts>(ch);
 }
 
 // After an operand, the levels try their operators in order, tightest first, until one matches.
@@ -400,38 +419,12 @@ inline bool beginsOperator(char32_t ch) {
   // The failed attempts before a match are dropped once the match consumes, so they are only
   // built when no operator matches. Every operator is one character, none of them an operator
   // letter's prefix of another, so the character decides which could match.
-  int level;
-  const Word* w;
   const Vocab& v = c.voc();
-  switch (s.p == c.end ? U'\0' : *s.p) {
-  case U'!':
-    level = 0, w = &v.bang;
-    break;
-  case U'^':
-    level = 1, w = &v.caret;
-    break;
-  case U'*':
-    level = 2, w = &v.times;
-    break;
-  case U'/':
-    level = 2, w = &v.slash;
-    break;
-  case U'+':
-    level = 3, w = &v.plus;
-    break;
-  case U'-':
-    level = 3, w = &v.minus;
-    break;
-  case U':':
-    level = 4, w = &v.colon;
-    break;
-  default:
-    level = kLevels, w = nullptr;
-  }
-  if (w && operatorMatches(c, s, *w)) {
-    matched = reservedOp(c, s, *w);
-    op = w;
-    return level;
+  const int row = s.p == c.end ? -1 : infixRowAt(*s.p);
+  if (row >= 0 && operatorMatches(c, s, v.operators[row])) {
+    op = &v.operators[row];
+    matched = reservedOp(c, s, *op);
+    return operatorRows[row].level;
   }
   noMatch = Err{posOf(s), {}};
   if (!c.track)
@@ -439,9 +432,9 @@ inline bool beginsOperator(char32_t ch) {
   for (int level = 0; level < kLevels; ++level) {
     Err gathered{posOf(s), {}};
     bool tried = false;
-    const LevelOps& ops = levelOps(level);
+    const LevelOps& ops = kLevelOps[level];
     for (int i = 0; i < ops.count; ++i) {
-      const Word* w = ops.ops[i];
+      const Word* w = &v.operators[ops.rows[i]];
       Reply<NoValue> r = reservedOp(c, s, *w);
       if (r.ok) {
         matched = std::move(r);
@@ -524,41 +517,47 @@ Reply<Exp> operatorTable(ParseRun& c, State s, State a) {
 
 // ---- Conditions ----
 
+// The relation rows by the first character of their text, at most two each (a relation and
+// the one that adds "=").
+constexpr int kRelationsPerChar = 2;
+constexpr auto kRelationsByChar = [] {
+  std::array<std::array<std::int8_t, kRelationsPerChar>, 0x80> rows{};
+  for (auto& r : rows)
+    r.fill(-1);
+  for (std::size_t i = 0; i < operatorCount; ++i)
+    if (operatorRows[i].fixity == Fixity::Relation) {
+      auto& at = rows[static_cast<unsigned char>(operatorRows[i].text.front())];
+      if (at[kRelationsPerChar - 1] >= 0)
+        throw "more relations begin with one character than a parse tries"; // stops the compile
+      at[at[0] < 0 ? 0 : 1] = static_cast<std::int8_t>(i);
+    }
+  return rows;
+}();
+
 // The operator read, as its word: its text is copied once, into the relation.
 Reply<const Word*> pRelOp(ParseRun& c, State s) {
   const Vocab& v = c.voc();
   if (!c.track) {
     // Only the operator that matches is read; the others fail without consuming. The first
     // character leaves at most two candidates.
-    const Word* candidates[2] = {nullptr, nullptr};
-    switch (s.p == c.end ? U'\0' : *s.p) {
-    case U'=':
-      candidates[0] = &v.eq2;
-      break;
-    case U'/':
-      candidates[0] = &v.neq;
-      break;
-    case U'<':
-      candidates[0] = &v.lt, candidates[1] = &v.le;
-      break;
-    case U'>':
-      candidates[0] = &v.gt, candidates[1] = &v.ge;
-      break;
-    default:
-      break;
-    }
-    for (const Word* w : candidates)
-      if (w && operatorMatches(c, s, *w))
-        return mapReply<const Word*>(reservedOp(c, s, *w), [&](NoValue) { return w; });
+    if (s.p != c.end && *s.p < 0x80)
+      for (std::int8_t row : kRelationsByChar[*s.p])
+        if (row >= 0 && operatorMatches(c, s, v.operators[row])) {
+          const Word* w = &v.operators[row];
+          return mapReply<const Word*>(reservedOp(c, s, *w), [&](NoValue) { return w; });
+        }
     return failReply<const Word*>(false, Err{posOf(s), {}});
   }
-  auto rel = [](const Word& w) {
-    return [&w](ParseRun& c2, State s2) {
-      return mapReply<const Word*>(reservedOp(c2, s2, w), [&](NoValue) { return &w; });
-    };
-  };
-  return choice<const Word*>(c, s, rel(v.eq2), rel(v.neq), rel(v.lt), rel(v.le), rel(v.gt),
-                             rel(v.ge));
+  // Every relation in the table's order, which is the order an error names them in.
+  Choice<const Word*> ch(c);
+  for (std::size_t i = 0; i < operatorCount; ++i)
+    if (operatorRows[i].fixity == Fixity::Relation) {
+      const Word* w = &v.operators[i];
+      Reply<const Word*> r = mapReply<const Word*>(reservedOp(c, s, *w), [&](NoValue) { return w; });
+      if (ch.decides(r))
+        return r;
+    }
+  return ch.fail();
 }
 
 Reply<std::string> includeLine(ParseRun& c, State s) {
@@ -715,8 +714,8 @@ Reply<ExpG> pExpG(ParseRun& c, State s) {
     if (!q.step(e))
       return q.fail<ExpG>();
     Reply<NoValue> kif = c.track || keywordMatches(c, q.st, v.if_)
-                             ? keyword(c, q.st, v.if_)
-                             : failReply<NoValue>(false, Err{posOf(q.st), {}});
+                          ? keyword(c, q.st, v.if_)
+                          : failReply<NoValue>(false, Err{posOf(q.st), {}});
     if (!kif.ok) {
       Reply<NoValue> none = emptyOk(q.st, std::move(kif));
       q.step(none);

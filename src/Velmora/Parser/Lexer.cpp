@@ -189,24 +189,14 @@ Vocab buildVocab() {
     if (!name.empty() && name.front() < 0x80)
       v.reservedStarts[name.front() >> 6] |= std::uint64_t{1} << (name.front() & 63);
 
-  v.minus = makeWord("-");
-  v.plus = makeWord("+");
-  v.times = makeWord("*");
-  v.slash = makeWord("/");
-  v.caret = makeWord("^");
-  v.bang = makeWord("!");
-  v.colon = makeWord(":");
-  v.eq2 = makeWord("==");
-  v.neq = makeWord("/=");
-  v.lt = makeWord("<");
-  v.le = makeWord("<=");
-  v.gt = makeWord(">");
-  v.ge = makeWord(">=");
-  v.dcolon = makeWord("::");
-  v.arrow = makeWord("->");
-  v.cross = makeWord("X");
-  v.bar = makeWord("|");
-  v.eq = makeWord("=");
+  for (std::size_t i = 0; i < operatorCount; ++i)
+    v.operators[i] = makeWord(std::string(operatorRows[i].text));
+  v.star = makeWord(std::string(symbolSequence));
+  v.dcolon = makeWord(std::string(symbolSignature));
+  v.arrow = makeWord(std::string(symbolArrow));
+  v.cross = makeWord(std::string(symbolCross));
+  v.bar = makeWord(std::string(symbolBar));
+  v.eq = makeWord(std::string(symbolDefine));
   v.lparen = makeWord("(");
   v.rparen = makeWord(")");
   v.lbracket = makeWord("[");

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Velmora/Operators.h"
 #include "Velmora/Parser/Engine.h"
 
 namespace velmora::parser {
@@ -23,8 +24,11 @@ struct Vocab {
   Word include, set, in, if_, or_, isEmpty;
   Word setZ, setR, setFig, setFig3D, setColor;
 
-  Word minus, plus, times, slash, caret, bang, colon;
-  Word eq2, neq, lt, le, gt, ge, dcolon, arrow, cross, bar, eq;
+  // The operator table's words, row by row.
+  Word operators[operatorCount];
+  const Word& op(Operation o) const { return operators[rowOf(o)]; }
+  Word star; // the suffix of a sequence set
+  Word dcolon, arrow, cross, bar, eq;
   Word lparen, rparen, lbracket, rbracket, lbrace, rbrace, comma;
 
   std::string expression; // the label of an expression
