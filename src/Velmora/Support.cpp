@@ -66,8 +66,14 @@ void releasePooledMemory() noexcept {
     char** const first = pools.index;
     char** const last = first + pools.chunks;
     std::sort(first, last);
+    // Nodes freed one after another mostly lie in one chunk, so the chunk found last is tried
+    // first.
+    char* found = *first;
     auto chunkOf = [&](void* node) {
-      return *(std::upper_bound(first, last, static_cast<char*>(node)) - 1);
+      char* at = static_cast<char*>(node);
+      if (at < found || at >= found + poolChunkBytes)
+        found = *(std::upper_bound(first, last, at) - 1);
+      return found;
     };
     for (char** c = first; c != last; ++c)
       headOf(*c).freeBytes = 0;

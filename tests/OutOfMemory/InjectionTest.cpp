@@ -1,10 +1,14 @@
-// Out of memory at every allocation of a session: the n-th allocation of a web-mode session is
-// made to fail, for every n (or a spread of them when the session allocates too often), and the
-// session must carry on exactly as one without the failure. The session runs in a child of this
-// program, so that a crash or an internal error ends only the child; this program replaces the
-// global operator new, which the node pools and the compile units take their chunks and blocks
-// from, and counts every allocation in a page it shares with the child.
+// Out of memory at every allocation of a session: each command of a web-mode session is made to
+// fail at its n-th allocation, for every n (or a spread of them when the command allocates too
+// often), and the session must end that command with the out-of-memory error and then answer it,
+// asked again, and every later command exactly as a session without the failure does. The
+// sessions run in children of this program, so that a crash or an internal error ends only the
+// child; this program replaces the global operator new, which the node pools and the compile
+// units take their chunks and blocks from, and counts the allocations in a page it shares with
+// the children. A child is made to fail once in each of its commands, at a different allocation
+// in each child.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -30,11 +34,13 @@
 
 namespace {
 
-// Shared with the children: the allocations a child made so far, and the one to fail (0: none).
+// Shared with the children: the allocations a child made so far, and the one to fail (0: none),
+// which this program sets while the child waits for its next command.
 struct Counter {
-  long made;
-  long failAt;
+  std::atomic<long> made;
+  std::atomic<long> failAt;
 };
+static_assert(std::atomic<long>::is_always_lock_free); // usable across processes
 Counter* counter = nullptr;
 // True in a child, the one process that counts.
 bool counting = false;
@@ -48,7 +54,8 @@ void* allocate(std::size_t n, std::size_t align) {
   return std::aligned_alloc(align, (n + align - 1) / align * align);
 }
 void* allocateOrThrow(std::size_t n, std::size_t align) {
-  if (counting && ++counter->made == counter->failAt)
+  if (counting && counter->made.fetch_add(1, std::memory_order_relaxed) + 1 ==
+                      counter->failAt.load(std::memory_order_relaxed))
     throw std::bad_alloc();
   if (void* p = allocate(n, align))
     return p;
@@ -105,9 +112,10 @@ namespace {
 
 using test::ScratchDir;
 
-// How many failing runs a session gets at most; beyond that the failures are spread over the
-// session. The sanitizer build takes every node from the general allocator and runs slower.
-constexpr long runsPerSession = sanitizedBuild ? 250 : 600;
+// How many allocations of one command are made to fail at most; beyond that the failures are
+// spread over the command. The sanitizer build takes every node from the general allocator and
+// runs slower.
+constexpr long failuresPerCommand = sanitizedBuild ? 120 : 600;
 // A child that answers nothing for this long is taken for hung.
 constexpr int answerTimeoutMs = 30000;
 
@@ -116,7 +124,7 @@ constexpr std::string_view outOfMemoryLine = "OUTError: Out of memory.";
 // The web-mode session of one child: lines go in one at a time, each after the prompt.
 class Child {
 public:
-  Child(const std::filesystem::path& dir, long failAt) : errPath_(dir / ".stderr") {
+  explicit Child(const std::filesystem::path& dir) : errPath_(dir / ".stderr") {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0)
       std::abort();
@@ -134,7 +142,7 @@ public:
       setenv("LC_ALL", "C.UTF-8", 1);
       unsetenv("LANGUAGE");
       counter->made = 0;
-      counter->failAt = failAt;
+      counter->failAt = 0;
       counting = true;
       char name[] = "Velmora", web[] = "-w";
       char* argv[] = {name, web, nullptr};
@@ -230,23 +238,22 @@ private:
 };
 
 // The session without a failure: the answer to each command, and the number of allocations
-// made before each command was asked for and after the last.
+// each one makes, from the reading of its line to its prompt for the next.
 struct Clean {
   std::string opening, closing;
   std::vector<std::string> answers;
-  std::vector<long> madeBefore;
-  long madeAtEnd = 0;
+  std::vector<long> allocations;
 };
 
 Clean cleanRun(const ScratchDir& dir, const std::vector<std::string>& commands) {
   Clean c;
-  Child child(dir.path(), 0);
+  Child child(dir.path());
   c.opening = child.answer().value_or("");
   for (const std::string& command : commands) {
-    c.madeBefore.push_back(counter->made);
+    const long before = counter->made;
     c.answers.push_back(child.ask(command).value_or(""));
+    c.allocations.push_back(counter->made - before);
   }
-  c.madeAtEnd = counter->made;
   auto [closing, status] = child.finish();
   c.closing = closing;
   EXPECT_EQ(status, 0) << child.errors();
@@ -266,26 +273,29 @@ bool ranOut(const std::string& got, const std::string& whole) {
   return whole.starts_with(s);
 }
 
-// Runs the session with the failAt-th allocation failing. The command during which it fails must
-// end with the error; asked again, it and every later command must be answered as in the clean
-// run. Returns what went wrong, or nothing.
+// Runs the session with the failAt[i]-th allocation of command i failing (0: none). A command
+// whose allocation fails must end with the error; asked again, it and every later command must
+// be answered as in the clean run. Returns what went wrong, or nothing.
 std::optional<std::string> failingRun(const ScratchDir& dir,
                                       const std::vector<std::string>& commands, const Clean& clean,
-                                      long failAt) {
-  const auto where = std::lower_bound(clean.madeBefore.begin(), clean.madeBefore.end(), failAt);
-  const std::size_t failing = static_cast<std::size_t>(where - clean.madeBefore.begin()) - 1;
-  Child child(dir.path(), failAt);
+                                      const std::vector<long>& failAt) {
+  Child child(dir.path());
+  std::string at = "the opening"; // where the session is, and what fails there
   auto report = [&](const std::string& what, const std::string& got) {
-    return "allocation " + std::to_string(failAt) + " failing in \"" + commands[failing] +
-           "\": " + what + "\n--- got:\n" + got + "\n--- stderr:\n" + child.errors();
+    return "at " + at + ": " + what + "\n--- got:\n" + got + "\n--- stderr:\n" + child.errors();
   };
   if (child.answer() != clean.opening)
     return report("the opening differs", "");
   for (std::size_t i = 0; i < commands.size(); ++i) {
+    at = "\"" + commands[i] + "\", allocation " + std::to_string(failAt[i]) + " failing";
+    const long armed = failAt[i] ? counter->made + failAt[i] : 0;
+    counter->failAt = armed;
     std::optional<std::string> got = child.ask(commands[i]);
+    counter->failAt = 0;
     if (!got)
-      return report("no answer to \"" + commands[i] + "\"", child.finish().first);
-    if (i == failing) {
+      return report("no answer", child.finish().first);
+    // The session may allocate less than the clean one once an earlier command has failed.
+    if (armed && counter->made >= armed) {
       if (!ranOut(*got, clean.answers[i]))
         return report("no out-of-memory error", *got);
       got = child.ask(commands[i]);
@@ -293,7 +303,7 @@ std::optional<std::string> failingRun(const ScratchDir& dir,
         return report("no answer when asked again", child.finish().first);
     }
     if (*got != clean.answers[i])
-      return report("\"" + commands[i] + "\" answered otherwise than without the failure", *got);
+      return report("answered otherwise than without the failure", *got);
   }
   auto [closing, status] = child.finish();
   if (closing != clean.closing || status != 0)
@@ -301,30 +311,24 @@ std::optional<std::string> failingRun(const ScratchDir& dir,
   return std::nullopt;
 }
 
-// The allocations to fail: every one of the session's commands, or a spread of them over
-// the whole session that still includes the first few of every command.
-std::vector<long> failurePoints(const Clean& clean) {
-  const long first = clean.madeBefore.front() + 1, last = clean.madeAtEnd;
+// The allocations of a command of that many to fail: every one, or a spread of them that still
+// includes the first few.
+std::vector<long> failurePoints(long allocations) {
   std::vector<long> points;
-  if (last - first + 1 <= runsPerSession) {
-    for (long n = first; n <= last; ++n)
+  if (allocations <= failuresPerCommand) {
+    for (long n = 1; n <= allocations; ++n)
       points.push_back(n);
     return points;
   }
-  constexpr long firstFew = 8;
-  for (long start : clean.madeBefore)
-    for (long n = start + 1; n <= std::min(start + firstFew, last); ++n)
-      points.push_back(n);
-  const long spread = runsPerSession - static_cast<long>(points.size());
-  const long stride = (last - first + 1) / std::max(spread, 1L);
+  constexpr long firstFew = 16;
+  for (long n = 1; n <= firstFew; ++n)
+    points.push_back(n);
+  const long spread = failuresPerCommand - firstFew;
+  const long stride = (allocations - firstFew) / spread;
   // The offset within each stride varies, so that a fault at every k-th allocation is not missed
   // for every k.
   for (long k = 0; k < spread; ++k)
-    points.push_back(first + k * stride + (k * 7919) % std::max(stride, 1L));
-  std::sort(points.begin(), points.end());
-  points.erase(std::unique(points.begin(), points.end()), points.end());
-  while (!points.empty() && points.back() > last)
-    points.pop_back();
+    points.push_back(firstFew + 1 + k * stride + (k * 7919) % stride);
   return points;
 }
 
@@ -335,13 +339,23 @@ void everyAllocationFails(const std::string& program, const std::vector<std::str
   for (std::size_t i = 0; i < commands.size(); ++i)
     ASSERT_EQ(clean.answers[i].find("Error"), std::string::npos)
         << commands[i] << ": " << clean.answers[i];
+  std::vector<std::vector<long>> points;
+  std::size_t runs = 0;
+  for (long allocations : clean.allocations) {
+    points.push_back(failurePoints(allocations));
+    runs = std::max(runs, points.back().size());
+  }
   int failures = 0;
-  for (long n : failurePoints(clean))
-    if (auto wrong = failingRun(dir, commands, clean, n)) {
+  for (std::size_t run = 0; run < runs; ++run) {
+    std::vector<long> failAt;
+    for (const auto& p : points)
+      failAt.push_back(run < p.size() ? p[run] : 0);
+    if (auto wrong = failingRun(dir, commands, clean, failAt)) {
       ADD_FAILURE() << *wrong;
       if (++failures == 3)
         return;
     }
+  }
 }
 
 class Injection : public ::testing::Test {

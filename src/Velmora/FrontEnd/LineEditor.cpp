@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -56,6 +57,11 @@ struct Readline {
 };
 
 namespace {
+// The lines readline and getline hand over are the C library's to free.
+struct FreeC {
+  void operator()(char* p) const noexcept { std::free(p); }
+};
+
 template <class T> bool find(void* library, const char* symbol, T& to) {
   to = reinterpret_cast<T>(dlsym(library, symbol));
   return to != nullptr;
@@ -100,11 +106,11 @@ LineEditor::~LineEditor() {
 std::optional<std::string> LineEditor::readLine(const std::string& prompt) {
   if (readline_) {
     (void)flushOut(); // the loop has looked at the outcome already
-    char* line = readline_->readLine(prompt.c_str());
+    // Held until the text is copied, which can run out of memory.
+    const std::unique_ptr<char, FreeC> line(readline_->readLine(prompt.c_str()));
     if (!line)
       return std::nullopt;
-    std::string text(line);
-    std::free(line);
+    std::string text(line.get());
     readline_->addHistory(text.c_str());
     return text;
   }
@@ -114,13 +120,11 @@ std::optional<std::string> LineEditor::readLine(const std::string& prompt) {
   (void)flushOut(); // a failure ends the session after this line
   char* buffer = nullptr;
   std::size_t capacity = 0;
-  ssize_t n = getline(&buffer, &capacity, stdin);
-  if (n < 0) {
-    std::free(buffer);
+  const ssize_t n = getline(&buffer, &capacity, stdin);
+  const std::unique_ptr<char, FreeC> held(buffer);
+  if (n < 0)
     return std::nullopt;
-  }
   std::string text(buffer, static_cast<std::size_t>(n));
-  std::free(buffer);
   if (!text.empty() && text.back() == '\n')
     text.pop_back();
   return text;
