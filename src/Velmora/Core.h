@@ -76,7 +76,6 @@ int conjCompare(const Conj& a, const Conj& b);
 
 struct Val;
 struct SeqCell;
-struct ProdNode;
 // A sequence is a persistent list: ":" and "rest" are constant time and share the tail.
 // A null Seq is the empty list.
 using Seq = Rc<SeqCell>;
@@ -103,8 +102,10 @@ struct VSec {
   Seq elements;
   Rc<Conj> set;
 };
+// The components live in the tuple's own node: building a tuple is one allocation from the
+// pools, and reading a component one pointer away.
 struct VProd {
-  Rc<ProdNode> components;
+  RcArray<Val> components;
 };
 
 // Most values a run computes are numbers, which own nothing: a value copies, moves and drops a
@@ -160,9 +161,6 @@ struct Val {
 struct SeqCell {
   Val head;
   Seq tail;
-};
-struct ProdNode {
-  std::vector<Val> components;
 };
 
 bool operator==(const Val& a, const Val& b);

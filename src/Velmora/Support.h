@@ -4,7 +4,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -125,11 +128,11 @@ inline thread_local constinit ParkedList* activeLists = nullptr;
 // True while a release destroys nodes on this thread.
 inline thread_local constinit bool releasing = false;
 
-template <class T> void destroyBox(RcHeader* node) noexcept {
-  delete static_cast<RcBox<T>*>(node);
+template <class Node> void destroyNode(RcHeader* node) noexcept {
+  delete static_cast<Node*>(node);
 }
-template <class T>
-inline thread_local constinit ParkedList parked{nullptr, nullptr, &destroyBox<T>};
+template <class Node>
+inline thread_local constinit ParkedList parked{nullptr, nullptr, &destroyNode<Node>};
 
 inline void destroyParked() noexcept {
   while (ParkedList* list = activeLists) {
@@ -143,19 +146,19 @@ inline void destroyParked() noexcept {
   }
 }
 
-template <class T> void drop(RcBox<T>* box) noexcept {
+template <class Node> void drop(Node* node) noexcept {
   if (releasing) {
-    ParkedList& list = parked<T>;
+    ParkedList& list = parked<Node>;
     if (!list.head) {
       list.nextActive = activeLists;
       activeLists = &list;
     }
-    box->next = list.head;
-    list.head = box;
+    node->next = list.head;
+    list.head = node;
     return;
   }
   releasing = true;
-  delete box;
+  delete node;
   destroyParked();
   releasing = false;
 }
@@ -208,6 +211,88 @@ private:
 template <class T, class... Args> Rc<T> makeRc(Args&&... args) {
   return Rc<T>(new detail::RcBox<T>(std::forward<Args>(args)...));
 }
+
+namespace detail {
+// The head of an array's allocation; the elements follow it.
+template <class E> struct RcArrayNode : RcHeader {
+  std::size_t size;
+
+  static constexpr std::size_t bytes(std::size_t size) {
+    return sizeof(RcArrayNode) + size * sizeof(E);
+  }
+  E* elements() { return std::launder(reinterpret_cast<E*>(this + 1)); }
+  // Only the node knows its size, so deleting it destroys it too: the elements last to first, as
+  // a vector destroys them. The size is still there while the node is parked, which reuses only
+  // its count. Out of line: inlined, the loop would make every value's destructor dearer.
+  [[gnu::noinline]] static void operator delete(RcArrayNode* node,
+                                                std::destroying_delete_t) noexcept {
+    const std::size_t size = node->size;
+    for (std::size_t i = size; i > 0; --i)
+      node->elements()[i - 1].~E();
+    node->~RcArrayNode();
+    freeNode(node, bytes(size));
+  }
+};
+} // namespace detail
+
+// A shared, immutable run of elements whose length is fixed when it is made, such as the
+// components of a tuple. The count, the length and the elements share one node from the pools:
+// an Rc to a std::vector would take a second allocation, from the general allocator, and a
+// pointer more to reach the elements. The elements are released like an Rc's node, never
+// recursively. The empty array has no node.
+template <class E> class RcArray {
+  using Node = detail::RcArrayNode<E>;
+
+public:
+  RcArray() = default;
+  // size elements, each E(), to be filled in through exclusive(). Allocation failure throws
+  // std::bad_alloc before anything is made.
+  explicit RcArray(std::size_t size) {
+    static_assert(alignof(E) <= alignof(Node) && std::is_nothrow_default_constructible_v<E>);
+    if (size == 0)
+      return;
+    if (size > (std::numeric_limits<std::size_t>::max() - sizeof(Node)) / sizeof(E))
+      throw std::bad_alloc();
+    p_ = ::new (detail::allocateNode(Node::bytes(size))) Node;
+    p_->size = size;
+    E* elements = p_->elements();
+    for (std::size_t i = 0; i < size; ++i)
+      ::new (elements + i) E();
+  }
+  // The elements moved out of the vector.
+  explicit RcArray(std::vector<E>&& from) : RcArray(from.size()) {
+    static_assert(std::is_nothrow_move_assignable_v<E>);
+    E* to = exclusive();
+    for (E& element : from)
+      *to++ = std::move(element);
+  }
+  RcArray(const RcArray& other) noexcept : p_(other.p_) {
+    if (p_)
+      ++p_->count;
+  }
+  RcArray(RcArray&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+  RcArray& operator=(RcArray other) noexcept {
+    std::swap(p_, other.p_);
+    return *this;
+  }
+  ~RcArray() {
+    if (p_ && --p_->count == 0)
+      detail::drop(p_);
+  }
+
+  std::size_t size() const { return p_ ? p_->size : 0; }
+  bool empty() const { return !p_; }
+  const E* begin() const { return p_ ? p_->elements() : nullptr; }
+  const E* end() const { return begin() + size(); }
+  const E& operator[](std::size_t i) const { return begin()[i]; }
+  long useCount() const { return p_ ? static_cast<long>(p_->count) : 0; }
+  // The elements for filling in place, when this is the only link to them, so that nobody else
+  // sees the change; null when the array is shared or empty.
+  E* exclusive() { return p_ && p_->count == 1 ? p_->elements() : nullptr; }
+
+private:
+  Node* p_ = nullptr;
+};
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif

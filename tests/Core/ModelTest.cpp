@@ -135,9 +135,9 @@ TEST(Values, AssignmentCopiesBeforeTheOldValueGoes) {
   s = std::get<VSec>(s.v).elements->head;
   EXPECT_TRUE(s == seqOf({num(1)}));
   Val t = tup({tup({num(3), mkVColor(red)}), num(5)});
-  t = std::get<VProd>(t.v).components->components[0];
+  t = std::get<VProd>(t.v).components[0];
   EXPECT_TRUE(t == tup({num(3), mkVColor(red)}));
-  t = std::get<VProd>(t.v).components->components[0];
+  t = std::get<VProd>(t.v).components[0];
   EXPECT_TRUE(t == num(3));
 
   const std::vector<Val> kinds = {

@@ -24,7 +24,7 @@ Val seq(const std::vector<Val>& elements, Conj set = Conj{conj::R{}}) {
   return Val{VSec{cells, makeRc<Conj>(std::move(set))}};
 }
 Val tuple(std::vector<Val> components) {
-  return Val{VProd{makeRc<ProdNode>(ProdNode{std::move(components)})}};
+  return Val{VProd{RcArray<Val>(std::move(components))}};
 }
 
 Ty tyProd(std::vector<Ty> members) {

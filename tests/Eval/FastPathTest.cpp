@@ -99,7 +99,7 @@ std::string exact(const Val& v) {
   }
   if (const VProd* p = std::get_if<VProd>(&v.v)) {
     std::string out = "(";
-    for (const Val& c : p->components->components)
+    for (const Val& c : p->components)
       out += exact(c) + " ";
     return out + ")";
   }

@@ -77,8 +77,8 @@ inline std::string dump(const Val& v) {
     }
     std::string operator()(const VProd& p) {
       std::string out = "tuple<";
-      for (std::size_t i = 0; i < p.components->components.size(); ++i)
-        out += (i ? "," : "") + dump(p.components->components[i]);
+      for (std::size_t i = 0; i < p.components.size(); ++i)
+        out += (i ? "," : "") + dump(p.components[i]);
       return out + ">";
     }
   };

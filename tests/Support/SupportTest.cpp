@@ -1,5 +1,7 @@
 #include "Velmora/Support.h"
 
+#include <limits>
+#include <new>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -74,6 +76,59 @@ TEST(Rc, FreedNodesUpToThePoolLimitAreReused) {
 
   Rc<Beyond> b = makeRc<Beyond>(Beyond{{'x'}});
   EXPECT_EQ(b->bytes[0], 'x');
+}
+
+// Arrays nested in arrays, as tuples nest: dropping the outermost parks all the others.
+struct Nest {
+  RcArray<Nest> inner;
+};
+
+TEST(RcArray, DroppingAMillionNestedArraysDoesNotRecurse) {
+  RcArray<Nest> head;
+  for (int i = 0; i < 1'000'000; ++i) {
+    RcArray<Nest> outer(1);
+    outer.exclusive()[0].inner = std::move(head);
+    head = std::move(outer);
+  }
+  EXPECT_EQ(head[0].inner.size(), 1u);
+  head = RcArray<Nest>();
+  EXPECT_TRUE(head.empty());
+}
+
+// An array node's size depends on its length: each goes back to the list of its own size, or to
+// the general allocator beyond the largest pooled one, with all its elements released.
+TEST(RcArray, NodesOfEveryLengthGoBackWhereTheyCameFrom) {
+  using Node = detail::RcArrayNode<Rc<Link>>;
+  constexpr std::size_t fits = (detail::poolLargest - sizeof(Node)) / sizeof(Rc<Link>);
+  static_assert(Node::bytes(fits) == detail::poolLargest);
+  const Rc<Link> shared = chain(1);
+  for (std::size_t n : {std::size_t{1}, fits, fits + 1}) {
+    RcArray<Rc<Link>> a(n);
+    for (std::size_t i = 0; i < n; ++i)
+      a.exclusive()[i] = shared;
+    EXPECT_EQ(shared.useCount(), static_cast<long>(n) + 1);
+    const void* at = a.begin();
+    a = RcArray<Rc<Link>>();
+    EXPECT_EQ(shared.useCount(), 1);
+    if (!sanitizedBuild && n <= fits) {
+      EXPECT_EQ(RcArray<Rc<Link>>(n).begin(), at) << n;
+    }
+  }
+}
+
+TEST(RcArray, FailuresLeaveNothingHalfMade) {
+  // An exception while the elements are filled in releases the filled ones and the rest.
+  const Rc<Link> shared = chain(1);
+  EXPECT_THROW(
+      {
+        RcArray<Rc<Link>> a(3);
+        a.exclusive()[1] = shared;
+        throw std::runtime_error("no");
+      },
+      std::runtime_error);
+  EXPECT_EQ(shared.useCount(), 1);
+  // A length whose node's bytes overflow a size is out of memory, not a small node.
+  EXPECT_THROW(RcArray<Rc<Link>>(std::numeric_limits<std::size_t>::max() / 4), std::bad_alloc);
 }
 
 TEST(Rc, SharedTailSurvivesDroppingOneOwner) {

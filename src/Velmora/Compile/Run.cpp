@@ -556,14 +556,14 @@ bool apMissingVal(const Node& n0, const Frame*, int d, Run& run, Val&) {
     out = Frame{&fn.params, nullptr, caller, 0.0};
     return true;
   }
-  const std::size_t found = prod->components ? prod->components->components.size() : 0;
+  const std::size_t found = prod->components.size();
   if (found >= fn.params.size()) {
-    out = Frame{&fn.params, prod->components->components.data(), caller, 0.0};
+    out = Frame{&fn.params, prod->components.begin(), caller, 0.0};
     return true;
   }
   unbound.reserve(fn.params.size());
   for (std::size_t i = 0; i < found; ++i)
-    unbound.push_back(prod->components->components[i]);
+    unbound.push_back(prod->components[i]);
   for (std::size_t i = found; i < fn.params.size(); ++i) {
     const Val* v = nullptr;
     double x = 0;
@@ -760,12 +760,13 @@ template <ArgWay W> bool userVal(const Node& n0, const Frame* f, int d, Run& run
 
 bool prodVal(const Node& n0, const Frame* f, int depth, Run& run, Val& out) {
   const ProdN& n = static_cast<const ProdN&>(n0);
-  // Sized up front: the loop never reallocates.
-  std::vector<Val> vs(n.components.size());
-  for (std::size_t i = 0; i < vs.size(); ++i)
-    if (!valueOf(*n.components[i], f, depth, run, vs[i]))
+  // Each component is evaluated straight into its place in the new tuple's node.
+  RcArray<Val> parts(n.components.size());
+  Val* part = parts.exclusive();
+  for (std::size_t i = 0; i < n.components.size(); ++i)
+    if (!valueOf(*n.components[i], f, depth, run, part[i]))
       return false;
-  out = mkVProd(std::move(vs));
+  out = Val{VProd{std::move(parts)}};
   return n.test == Test::None || checkValue(n, out, depth, run);
 }
 
@@ -951,7 +952,9 @@ bool bodyVal(const GNode& g, const Frame* f, int depth, Run& run, Val& out) {
   return bodyValIn(g, f, depth, run, out);
 }
 
-bool checkValue(const Node& n, const Val& v, int depth, Run& run) {
+// Out of line: inlined into the nodes that read a value, it would make their path without a test
+// dearer.
+[[gnu::noinline]] bool checkValue(const Node& n, const Val& v, int depth, Run& run) {
   if (n.test == Test::Integer) {
     const VR* r = std::get_if<VR>(&v.v);
     if (!r) { // a non-number here ends the run as the rounding does

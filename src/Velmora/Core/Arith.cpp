@@ -135,7 +135,7 @@ BuiltinResult proy(const Val& t, const Val& i) {
   if (!tuple)
     brainExploded("C11.");
   double k = roundHalfEven(realOperand(i, "C11."));
-  const std::vector<Val>& cs = tuple->components->components;
+  const RcArray<Val>& cs = tuple->components;
   if (!(k >= 1.0 && k <= static_cast<double>(cs.size())))
     return BuiltinFailure{failure::IndexOutOfRange{k, cs.size()}};
   return cs[static_cast<std::size_t>(k) - 1];

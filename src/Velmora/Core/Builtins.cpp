@@ -64,18 +64,18 @@ const Color& colour(const Val& v, const Site& site) {
 
 // The components of a tuple of n: checking lets tuples of other lengths through, which the
 // evaluator reports; anything but a tuple is outside the domain.
-Soft tuple(const Val& v, std::size_t n, const Site& site, const std::vector<Val>*& out) {
+Soft tuple(const Val& v, std::size_t n, const Site& site, const RcArray<Val>*& out) {
   const VProd* p = std::get_if<VProd>(&v.v);
   if (!p)
     outside(site);
-  out = &p->components->components;
+  out = &p->components;
   if (out->size() != n)
     return BuiltinFailure{failure::TupleLength{n, out->size()}};
   return std::nullopt;
 }
 
 Soft point(const Val& v, const Site& site, Point& out) {
-  const std::vector<Val>* t = nullptr;
+  const RcArray<Val>* t = nullptr;
   if (Soft f = tuple(v, 2, site, t))
     return f;
   out = Point{real((*t)[0], site), real((*t)[1], site)};
@@ -83,7 +83,7 @@ Soft point(const Val& v, const Site& site, Point& out) {
 }
 
 Soft point3(const Val& v, const Site& site, Point3& out) {
-  const std::vector<Val>* t = nullptr;
+  const RcArray<Val>* t = nullptr;
   if (Soft f = tuple(v, 3, site, t))
     return f;
   out = Point3{real((*t)[0], site), real((*t)[1], site), real((*t)[2], site)};
@@ -91,7 +91,7 @@ Soft point3(const Val& v, const Site& site, Point3& out) {
 }
 
 Soft reals3(const Val& v, const Site& site, double& a, double& b, double& c) {
-  const std::vector<Val>* t = nullptr;
+  const RcArray<Val>* t = nullptr;
   if (Soft f = tuple(v, 3, site, t))
     return f;
   a = real((*t)[0], site);
@@ -202,7 +202,7 @@ BuiltinResult rgb(const Val& v) {
 
 BuiltinResult rect(const Val& v) {
   const Site site{"rect"};
-  const std::vector<Val>* t = nullptr;
+  const RcArray<Val>* t = nullptr;
   if (Soft f = tuple(v, 2, site, t))
     return *f;
   return mkVFig(velmora::rect(real((*t)[0], site), real((*t)[1], site)));
@@ -214,7 +214,7 @@ BuiltinResult circ(const Val& v) {
 
 BuiltinResult linea(const Val& v) {
   const Site site{"linea"};
-  const std::vector<Val>* t = nullptr;
+  const RcArray<Val>* t = nullptr;
   Point from{}, to{};
   if (Soft f = tuple(v, 2, site, t))
     return *f;
@@ -243,7 +243,7 @@ BuiltinResult poli(const Val& v) {
 
 BuiltinResult juntar(const Val& v) {
   const Site site{"juntar"};
-  const std::vector<Val>* t = nullptr;
+  const RcArray<Val>* t = nullptr;
   if (Soft f = tuple(v, 2, site, t))
     return *f;
   return mkVFig(overlay(figure((*t)[0], site), figure((*t)[1], site)));
@@ -251,7 +251,7 @@ BuiltinResult juntar(const Val& v) {
 
 BuiltinResult color(const Val& v) {
   const Site site{"color"};
-  const std::vector<Val>* t = nullptr;
+  const RcArray<Val>* t = nullptr;
   if (Soft f = tuple(v, 2, site, t))
     return *f;
   const Fig& f = figure((*t)[0], site);
@@ -260,7 +260,7 @@ BuiltinResult color(const Val& v) {
 
 BuiltinResult mover(const Val& v) {
   const Site site{"mover"};
-  const std::vector<Val>* t = nullptr;
+  const RcArray<Val>* t = nullptr;
   Point by{};
   if (Soft f = tuple(v, 2, site, t))
     return *f;
@@ -272,7 +272,7 @@ BuiltinResult mover(const Val& v) {
 
 BuiltinResult rotar(const Val& v) {
   const Site site{"rotar"};
-  const std::vector<Val>* t = nullptr;
+  const RcArray<Val>* t = nullptr;
   if (Soft f = tuple(v, 2, site, t))
     return *f;
   const Fig& f = figure((*t)[0], site);
@@ -281,7 +281,7 @@ BuiltinResult rotar(const Val& v) {
 
 BuiltinResult escalar(const Val& v) {
   const Site site{"escalar"};
-  const std::vector<Val>* t = nullptr;
+  const RcArray<Val>* t = nullptr;
   if (Soft f = tuple(v, 2, site, t))
     return *f;
   const Fig& f = figure((*t)[0], site);
@@ -296,7 +296,7 @@ BuiltinResult aFig(const Val& v) {
 
 BuiltinResult linea3D(const Val& v) {
   const Site site{"linea3D"};
-  const std::vector<Val>* t = nullptr;
+  const RcArray<Val>* t = nullptr;
   Point3 from{}, to{};
   if (Soft f = tuple(v, 2, site, t))
     return *f;
@@ -334,7 +334,7 @@ BuiltinResult anillo(const Val& v) {
 
 BuiltinResult juntar3D(const Val& v) {
   const Site site{"juntar3D"};
-  const std::vector<Val>* t = nullptr;
+  const RcArray<Val>* t = nullptr;
   if (Soft f = tuple(v, 2, site, t))
     return *f;
   return mkVFig3D(overlay3D(figure3D((*t)[0], site), figure3D((*t)[1], site)));
@@ -342,7 +342,7 @@ BuiltinResult juntar3D(const Val& v) {
 
 BuiltinResult color3D(const Val& v) {
   const Site site{"color3D"};
-  const std::vector<Val>* t = nullptr;
+  const RcArray<Val>* t = nullptr;
   if (Soft f = tuple(v, 2, site, t))
     return *f;
   const Fig3D& f = figure3D((*t)[0], site);
@@ -351,7 +351,7 @@ BuiltinResult color3D(const Val& v) {
 
 BuiltinResult mover3D(const Val& v) {
   const Site site{"mover3D"};
-  const std::vector<Val>* t = nullptr;
+  const RcArray<Val>* t = nullptr;
   Point3 by{};
   if (Soft f = tuple(v, 2, site, t))
     return *f;
@@ -363,7 +363,7 @@ BuiltinResult mover3D(const Val& v) {
 
 BuiltinResult rotar3D(const Val& v) {
   const Site site{"rotar3D"};
-  const std::vector<Val>* t = nullptr;
+  const RcArray<Val>* t = nullptr;
   Point3 angles{};
   if (Soft f = tuple(v, 2, site, t))
     return *f;
@@ -375,7 +375,7 @@ BuiltinResult rotar3D(const Val& v) {
 
 BuiltinResult escalar3D(const Val& v) {
   const Site site{"escalar3D"};
-  const std::vector<Val>* t = nullptr;
+  const RcArray<Val>* t = nullptr;
   if (Soft f = tuple(v, 2, site, t))
     return *f;
   const Fig3D& f = figure3D((*t)[0], site);

@@ -129,8 +129,8 @@ struct SeqFrame {
   const Conj* setB;
 };
 struct ProdFrame {
-  const std::vector<Val>* a;
-  const std::vector<Val>* b;
+  const RcArray<Val>* a;
+  const RcArray<Val>* b;
   std::size_t next;
 };
 using Frame = std::variant<SeqFrame, ProdFrame>;
@@ -224,8 +224,8 @@ private:
                 SeqFrame{x.elements.get(), y.elements.get(), x.set.get(), y.set.get()});
             return 0;
           } else if constexpr (std::is_same_v<T, VProd>) {
-            const auto& p = x.components->components;
-            const auto& q = y.components->components;
+            const RcArray<Val>& p = x.components;
+            const RcArray<Val>& q = y.components;
             if (Equality && p.size() != q.size())
               return 1;
             stack_.push_back(ProdFrame{&p, &q, 0});
@@ -262,7 +262,7 @@ Val mkVSec(std::vector<Val> elements, Conj set) {
 }
 
 Val mkVProd(std::vector<Val> components) {
-  return Val{VProd{makeRc<ProdNode>(ProdNode{std::move(components)})}};
+  return Val{VProd{RcArray<Val>(std::move(components))}};
 }
 
 // ---- Types ----

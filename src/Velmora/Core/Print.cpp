@@ -39,31 +39,28 @@ struct SeqRest {
   const SeqCell* cell; // null: the end of the sequence
 };
 struct ProdRest {
-  const std::vector<Val>* components;
+  const RcArray<Val>* components;
   std::size_t next;
 };
 using ValWork = std::variant<const Val*, std::string_view, SeqRest, ProdRest>;
 
-const std::vector<Val> noComponents;
-
 void startValue(std::string& out, const Val& v, std::vector<ValWork>& stack) {
-  std::visit(
-      Cases{
-          [&](const VR& r) { appendValReal(out, r.number); },
-          [&](const VEnum& e) {
-            if (e.name)
-              out += *e.name;
-          },
-          [&](const VFig&) { out += reservedNameFigure(); },
-          [&](const VFig3D&) { out += reservedNameFigure3D(); },
-          [&](const VColor&) { out += reservedNameColor(); },
-          [&](const VSec& s) { stack.push_back(SeqRest{s.elements.get()}); },
-          [&](const VProd& p) {
-            out += '(';
-            stack.push_back(ProdRest{p.components ? &p.components->components : &noComponents, 0});
-          },
-      },
-      v.v);
+  std::visit(Cases{
+                 [&](const VR& r) { appendValReal(out, r.number); },
+                 [&](const VEnum& e) {
+                   if (e.name)
+                     out += *e.name;
+                 },
+                 [&](const VFig&) { out += reservedNameFigure(); },
+                 [&](const VFig3D&) { out += reservedNameFigure3D(); },
+                 [&](const VColor&) { out += reservedNameColor(); },
+                 [&](const VSec& s) { stack.push_back(SeqRest{s.elements.get()}); },
+                 [&](const VProd& p) {
+                   out += '(';
+                   stack.push_back(ProdRest{&p.components, 0});
+                 },
+             },
+             v.v);
 }
 
 template <class T, class F>

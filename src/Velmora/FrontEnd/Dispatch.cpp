@@ -95,7 +95,7 @@ void renderFigs(const Val& v) {
   // a sequence cursor or a tuple with the index of its next component.
   struct Frame {
     const SeqCell* cell = nullptr;
-    const ProdNode* prod = nullptr;
+    const RcArray<Val>* prod = nullptr;
     std::size_t next = 0;
   };
   std::vector<Frame> stack;
@@ -111,7 +111,7 @@ void renderFigs(const Val& v) {
       } else if (auto* s = std::get_if<VSec>(&x.v)) {
         stack.push_back(Frame{s->elements.get(), nullptr, 0});
       } else if (auto* p = std::get_if<VProd>(&x.v)) {
-        stack.push_back(Frame{nullptr, p->components.get(), 0});
+        stack.push_back(Frame{nullptr, &p->components, 0});
       }
       continue;
     }
@@ -119,8 +119,8 @@ void renderFigs(const Val& v) {
       return;
     Frame& top = stack.back();
     if (top.prod) {
-      if (top.next < top.prod->components.size())
-        current = &top.prod->components[top.next++];
+      if (top.next < top.prod->size())
+        current = &(*top.prod)[top.next++];
       else
         stack.pop_back();
     } else if (top.cell) {

@@ -169,11 +169,9 @@ CheckM<Ty> tyVal(const Ctx& c, const Val& v, const Ann& ann) {
           return Ty{TySec{makeRc<Ty>(cnjToTy(c, true, set).into(errors))}};
         } else if constexpr (std::is_same_v<T, VProd>) {
           std::vector<Ty> parts;
-          if (x.components) {
-            parts.reserve(x.components->components.size());
-            for (const Val& part : x.components->components)
-              parts.push_back(tyVal(c, part, ann).into(errors));
-          }
+          parts.reserve(x.components.size());
+          for (const Val& part : x.components)
+            parts.push_back(tyVal(c, part, ann).into(errors));
           return Ty{TyProd{makeRc<std::vector<Ty>>(std::move(parts))}};
         } else {
           static_assert(sizeof(T) == 0, "every value has a type");
