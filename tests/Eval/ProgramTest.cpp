@@ -114,6 +114,30 @@ TEST(Program, IntegerAndComprehensionSetsAtRunTime) {
             "Error: {Interpreter column: 1}\n Expected elements of Z but found R.\n");
 }
 
+// A tuple of reals spread over parameters typed Z binds fractions, which each read of such a
+// parameter refuses at its own node, on either side of a relation or an operation.
+TEST(Program, AParameterTypedZHoldingAFractionIsRefusedWhereItIsRead) {
+  Loaded p = load("pair :: R -> R X R\n"
+                  "pair(x) = (x, x)\n"
+                  "left :: Z X Z -> R\n"
+                  "left(a, b) = 1 if a < 2 or 0\n"
+                  "right :: Z X Z -> R\n"
+                  "right(a, b) = 1 if 2 < b or 0\n"
+                  "both :: Z X Z -> R\n"
+                  "both(a, b) = 1 if a < b or 0\n");
+  ASSERT_TRUE(p.errors.empty()) << showErrors(p.errors);
+  const auto refused = [](int line, int column) {
+    return "Error: {file: P line: " + std::to_string(line) + " column: " +
+           std::to_string(column) + "}\n Expected elements of Z but found R.\n";
+  };
+  EXPECT_EQ(run(p.ctx, "left(pair(1.5))"), refused(4, 19));
+  EXPECT_EQ(run(p.ctx, "right(pair(2.5))"), refused(6, 24));
+  EXPECT_EQ(run(p.ctx, "both(pair(2.5))"), refused(8, 19));
+  EXPECT_EQ(run(p.ctx, "left(pair(1))"), "1");
+  EXPECT_EQ(run(p.ctx, "right(pair(3))"), "1");
+  EXPECT_EQ(run(p.ctx, "both(pair(3))"), "0");
+}
+
 TEST(Program, TuplesOfAnotherLengthThanTheCheckerLetsThrough) {
   // The checker compares tuple types over their common prefix, so these pass the load.
   Loaded p = load("add :: R X R -> R\n"

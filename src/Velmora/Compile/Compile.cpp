@@ -377,6 +377,7 @@ EvalM<Val> runDynCheck(const Val& v, const Ann& ann, const Env& env) {
   LitN* n = unit.make<LitN>();
   n->kind = Kind::Lit;
   n->ann = &ann;
+  n->value = v; // the check a literal's node makes is decided with its value
   (void)finish(unit, n);
   Run run{&env.envV, {}, {}};
   if (!checkValue(*n, v, env.envC, run))

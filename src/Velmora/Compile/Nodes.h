@@ -95,8 +95,9 @@ struct CompCheck : Owned {
 };
 
 // How an operand is read: through its node, or where it lies, for a number literal and for a
-// parameter, neither of which checks anything.
-enum class Shape : std::uint8_t { Any, Slot, Num };
+// parameter, neither of which checks anything, and for a parameter typed Z, whose integer test
+// is made on the number read.
+enum class Shape : std::uint8_t { Any, Slot, SlotZ, Num };
 
 struct Node : Owned {
   NumFn num = nullptr;

@@ -125,8 +125,7 @@ inline bool fromNumber(NumR r, Run& run, Val& out) {
 
 [[gnu::noinline]] NumR checkNumberSlow(const Node& n, double x, int depth, Run& run) {
   if (n.test == Test::Integer) {
-    // Unfloored: a whole number whose hundredfold is inexact (1e21) is still an integer.
-    if (x == roundHalfEven(x))
+    if (isInteger(x))
       return number(x);
     notInteger(run, n.ann->pos);
     return failure();
@@ -134,8 +133,9 @@ inline bool fromNumber(NumR r, Run& run, Val& out) {
   const Val v{VR{x}};
   return checkComp(n, v, depth, run) ? number(x) : failure();
 }
+// Unfloored: a whole number whose hundredfold is inexact (1e21) is still an integer.
 inline NumR checkNumber(const Node& n, double x, int depth, Run& run) {
-  if (n.test == Test::None) [[likely]]
+  if (n.test == Test::None || (n.test == Test::Integer && isInteger(x))) [[likely]]
     return number(x);
   return checkNumberSlow(n, x, depth, run);
 }
@@ -152,6 +152,8 @@ inline NumR checkNumber(const Node& n, double x, int depth, Run& run) {
 }
 inline NumR checkOutcome(const Node& n, NumR r, int depth, Run& run) {
   if (n.test == Test::None || r.status == failed) [[likely]]
+    return r;
+  if (n.test == Test::Integer && r.status == done && isInteger(r.v)) [[likely]]
     return r;
   return checkOutcomeSlow(n, r, depth, run);
 }
@@ -359,7 +361,8 @@ bool applyOp(const OpN& n, const Val& a, const Val& b, int depth, Run& run, Val&
 // An operand read where it lies, for the shapes that allow it; false sends the operation down
 // its general path, which asks the operand's node (reading has no effect, so reading again is
 // the same).
-template <Shape S> inline bool quick(const Node& n, const Frame* f, double& x) {
+template <Shape S>
+[[gnu::always_inline]] inline bool quick(const Node& n, const Frame* f, double& x) {
   if constexpr (S == Shape::Num) {
     x = static_cast<const LitN&>(n).number;
     return true;
@@ -367,13 +370,13 @@ template <Shape S> inline bool quick(const Node& n, const Frame* f, double& x) {
     const Val* values = f->values;
     if (!values) {
       x = f->number;
-      return true;
+    } else {
+      const VR* r = std::get_if<VR>(&values[static_cast<const SlotN&>(n).index].v);
+      if (!r)
+        return false;
+      x = r->number;
     }
-    const VR* r = std::get_if<VR>(&values[static_cast<const SlotN&>(n).index].v);
-    if (!r)
-      return false;
-    x = r->number;
-    return true;
+    return S == Shape::Slot || isInteger(x);
   }
 }
 
@@ -917,10 +920,11 @@ bool numeric(const Node& n) {
 
 // The entry point of each pair of operand shapes.
 template <Arith A, Shape L, bool P>
-constexpr NumFn arithRow[3] = {&arithNum<A, L, Shape::Any, P>, &arithNum<A, L, Shape::Slot, P>,
-                               &arithNum<A, L, Shape::Num, P>};
+constexpr NumFn arithRow[4] = {&arithNum<A, L, Shape::Any, P>, &arithNum<A, L, Shape::Slot, P>,
+                               &arithNum<A, L, Shape::SlotZ, P>, &arithNum<A, L, Shape::Num, P>};
 template <Arith A, bool P> NumFn arithPick(Shape l, Shape r) {
-  static constexpr const NumFn* rows[3] = {arithRow<A, Shape::Any, P>, arithRow<A, Shape::Slot, P>,
+  static constexpr const NumFn* rows[4] = {arithRow<A, Shape::Any, P>, arithRow<A, Shape::Slot, P>,
+                                           arithRow<A, Shape::SlotZ, P>,
                                            arithRow<A, Shape::Num, P>};
   return rows[static_cast<int>(l)][static_cast<int>(r)];
 }
@@ -932,11 +936,11 @@ template <Arith A> NumFn arithFn(const OpN& n) {
   return arithPick<A, false>(l, r);
 }
 template <RelOp R, Shape L>
-constexpr TestFn relRow[3] = {&relNumTest<R, L, Shape::Any>, &relNumTest<R, L, Shape::Slot>,
-                              &relNumTest<R, L, Shape::Num>};
+constexpr TestFn relRow[4] = {&relNumTest<R, L, Shape::Any>, &relNumTest<R, L, Shape::Slot>,
+                              &relNumTest<R, L, Shape::SlotZ>, &relNumTest<R, L, Shape::Num>};
 template <RelOp R> TestFn relFn(Shape l, Shape r) {
-  static constexpr const TestFn* rows[3] = {relRow<R, Shape::Any>, relRow<R, Shape::Slot>,
-                                            relRow<R, Shape::Num>};
+  static constexpr const TestFn* rows[4] = {relRow<R, Shape::Any>, relRow<R, Shape::Slot>,
+                                            relRow<R, Shape::SlotZ>, relRow<R, Shape::Num>};
   return rows[static_cast<int>(l)][static_cast<int>(r)];
 }
 
@@ -958,7 +962,7 @@ bool checkValue(const Node& n, const Val& v, int depth, Run& run) {
       (void)builtins::red(v);
       brainExploded("EVAL1.");
     }
-    if (r->number == roundHalfEven(r->number))
+    if (isInteger(r->number))
       return true;
     notInteger(run, n.ann->pos);
     return false;
@@ -988,6 +992,8 @@ void wire(Node& n) {
     LitN& l = static_cast<LitN&>(n);
     if (const VR* r = std::get_if<VR>(&l.value.v)) {
       l.number = r->number;
+      if (n.test == Test::Integer && isInteger(l.number))
+        n.test = Test::None; // a whole literal passes its integer test whenever it is read
       if (n.test == Test::None)
         n.shape = Shape::Num;
     }
@@ -996,8 +1002,8 @@ void wire(Node& n) {
     return;
   }
   case Kind::Slot:
-    if (n.test == Test::None)
-      n.shape = Shape::Slot;
+    if (n.test != Test::Comp)
+      n.shape = n.test == Test::None ? Shape::Slot : Shape::SlotZ;
     n.num = slotNum;
     n.val = slotVal;
     return;
