@@ -127,8 +127,8 @@ TEST(Program, AParameterTypedZHoldingAFractionIsRefusedWhereItIsRead) {
                   "both(a, b) = 1 if a < b or 0\n");
   ASSERT_TRUE(p.errors.empty()) << showErrors(p.errors);
   const auto refused = [](int line, int column) {
-    return "Error: {file: P line: " + std::to_string(line) + " column: " +
-           std::to_string(column) + "}\n Expected elements of Z but found R.\n";
+    return "Error: {file: P line: " + std::to_string(line) + " column: " + std::to_string(column) +
+           "}\n Expected elements of Z but found R.\n";
   };
   EXPECT_EQ(run(p.ctx, "left(pair(1.5))"), refused(4, 19));
   EXPECT_EQ(run(p.ctx, "right(pair(2.5))"), refused(6, 24));
@@ -136,6 +136,39 @@ TEST(Program, AParameterTypedZHoldingAFractionIsRefusedWhereItIsRead) {
   EXPECT_EQ(run(p.ctx, "left(pair(1))"), "1");
   EXPECT_EQ(run(p.ctx, "right(pair(3))"), "1");
   EXPECT_EQ(run(p.ctx, "both(pair(3))"), "0");
+}
+
+// Up to four parameters are bound in slots of the application's own frame, more through a tuple;
+// either way the components are evaluated in order and the first failure is the only error.
+TEST(Program, SeveralParametersBindTheirComponentsInOrder) {
+  Loaded p = load("two :: R X R -> R\n"
+                  "two(a, b) = a * 10 + b\n"
+                  "three :: R X R X R -> R\n"
+                  "three(a, b, c) = a * 100 + b * 10 + c\n"
+                  "four :: R X R X R X R -> R\n"
+                  "four(a, b, c, d) = a * 1000 + b * 100 + c * 10 + d\n"
+                  "five :: R X R X R X R X R -> R\n"
+                  "five(a, b, c, d, e) = a * 10000 + b * 1000 + c * 100 + d * 10 + e\n"
+                  "seqs :: R* X R -> R*\n"
+                  "seqs(s, x) = x : s\n"
+                  "inv :: R -> R\n"
+                  "inv(x) = 1 / x\n");
+  ASSERT_TRUE(p.errors.empty()) << showErrors(p.errors);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"two(1, 2)", "12"},
+      {"three(1, 2, 3)", "123"},
+      {"four(1, 2, 3, 4)", "1234"},
+      {"five(1, 2, 3, 4, 5)", "12345"},
+      {"two(two(1, 2), three(4, 5, 6))", "576"},
+      {"seqs(1 : 2 : [], 3)", "3:1:2:[]"},
+  };
+  for (const auto& [line, out] : cases)
+    EXPECT_EQ(run(p.ctx, line), out) << line;
+  // The first component that fails stops the others.
+  const std::string zeroDivision = "Error: {file: P line: 12 column: 10}\n Zero division.\n"
+                                   "Division is a partial function, not defined in 0.\n";
+  EXPECT_EQ(run(p.ctx, "three(1, inv(0), first([]))"), zeroDivision);
+  EXPECT_EQ(run(p.ctx, "five(1, 2, 3, inv(0), first([]))"), zeroDivision);
 }
 
 TEST(Program, TuplesOfAnotherLengthThanTheCheckerLetsThrough) {

@@ -106,6 +106,11 @@ inline bool fromNumber(NumR r, Run& run, Val& out) {
   return false;
 }
 
+// A node whose type is a number, whose value is asked for as one.
+inline bool numeric(const Node& n) {
+  return std::holds_alternative<TyR>(n.ann->typ.v) || std::holds_alternative<TyZ>(n.ann->typ.v);
+}
+
 // ---- Run-time set checks ----
 
 [[gnu::noinline, gnu::cold]] void notInteger(Run& run, const SourcePos& pos) {
@@ -759,6 +764,69 @@ template <ArgWay W> bool userVal(const Node& n0, const Frame* f, int d, Run& run
   return n.test == Test::None || checkValue(n, out, depth, run);
 }
 
+// The slots of the frame of an application of several parameters, on the evaluating stack: most
+// hold numbers, which own nothing, so leaving the frame destroys only the others.
+template <std::size_t N> union Slots {
+  Val v[N];
+  Slots() : v() {}
+  Slots(const Slots&) = delete;
+  ~Slots() {
+    for (Val& x : v)
+      if (!std::holds_alternative<VR>(x.v))
+        x.~Val();
+  }
+};
+
+// One component of a spread argument into its slot, asked for as a number when its type is one.
+inline bool intoSlot(const Node& c, const Frame* f, int depth, Run& run, Val& slot) {
+  if (c.kind == Kind::Arith || numeric(c))
+    return fromNumber(c.num(c, f, depth, run), run, slot);
+  return c.val(c, f, depth, run, slot);
+}
+
+// A function of N parameters applied to a tuple expression of N components that checks nothing
+// of its own: each component is evaluated, in order, straight into its slot of the callee's frame,
+// and no tuple is built. The application ticks before its argument is evaluated, as every one does.
+template <std::size_t N>
+[[gnu::always_inline]] inline bool spreadInto(const ApN& n, const Frame* f, int depth, Run& run,
+                                              Slots<N>& slots) {
+  const ProdN& args = static_cast<const ProdN&>(*n.arg);
+  for (std::size_t i = 0; i < N; ++i)
+    if (!intoSlot(*args.components[i], f, depth, run, slots.v[i]))
+      return false;
+  return true;
+}
+
+template <std::size_t N> NumR spreadNum(const Node& n0, const Frame* f, int d, Run& run) {
+  const ApN& n = static_cast<const ApN&>(n0);
+  if (!enter(n, d, run))
+    return failure();
+  const int depth = d + 1;
+  const CFun& fn = *n.user;
+  const GNode& body = bodyOf(fn);
+  Slots<N> slots;
+  if (!spreadInto<N>(n, f, depth, run, slots))
+    return failure();
+  const Frame callee{&fn.params, slots.v, f, 0.0};
+  return checkOutcome(n, bodyNumIn(body, &callee, depth, run), depth, run);
+}
+
+template <std::size_t N> bool spreadVal(const Node& n0, const Frame* f, int d, Run& run, Val& out) {
+  const ApN& n = static_cast<const ApN&>(n0);
+  if (!enter(n, d, run))
+    return false;
+  const int depth = d + 1;
+  const CFun& fn = *n.user;
+  const GNode& body = bodyOf(fn);
+  Slots<N> slots;
+  if (!spreadInto<N>(n, f, depth, run, slots))
+    return false;
+  const Frame callee{&fn.params, slots.v, f, 0.0};
+  if (!bodyValIn(body, &callee, depth, run, out))
+    return false;
+  return n.test == Test::None || checkValue(n, out, depth, run);
+}
+
 // ---- Tuples ----
 
 bool prodVal(const Node& n0, const Frame* f, int depth, Run& run, Val& out) {
@@ -914,10 +982,6 @@ int andTest(const CNode& c0, const Frame* f, int depth, Run& run) {
   return all ? 1 : 0;
 }
 
-bool numeric(const Node& n) {
-  return std::holds_alternative<TyR>(n.ann->typ.v) || std::holds_alternative<TyZ>(n.ann->typ.v);
-}
-
 // The entry point of each pair of operand shapes.
 template <Arith A, Shape L, bool P>
 constexpr NumFn arithRow[4] = {&arithNum<A, L, Shape::Any, P>, &arithNum<A, L, Shape::Slot, P>,
@@ -1042,8 +1106,15 @@ void wire(Node& n) {
       n.num = negNum;
     return;
   case Kind::ApUser: {
-    const Node& arg = *static_cast<const ApN&>(n).arg;
-    if ((arg.kind == Kind::Slot || arg.kind == Kind::Lit) && arg.test == Test::None) {
+    const ApN& ap = static_cast<const ApN&>(n);
+    const Node& arg = *ap.arg;
+    const std::size_t params = ap.user->source->params.size();
+    if (arg.kind == Kind::Prod && arg.test == Test::None &&
+        static_cast<const ProdN&>(arg).components.size() == params && params >= 2 && params <= 4) {
+      // Slots for up to four parameters; a function of more binds a tuple.
+      n.num = params == 2 ? spreadNum<2> : params == 3 ? spreadNum<3> : spreadNum<4>;
+      n.val = params == 2 ? spreadVal<2> : params == 3 ? spreadVal<3> : spreadVal<4>;
+    } else if ((arg.kind == Kind::Slot || arg.kind == Kind::Lit) && arg.test == Test::None) {
       n.num = userNum<ArgWay::InPlace>;
       n.val = userVal<ArgWay::InPlace>;
     } else if (arg.kind == Kind::Arith || numeric(arg)) {
