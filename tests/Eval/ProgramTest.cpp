@@ -114,6 +114,52 @@ TEST(Program, IntegerAndComprehensionSetsAtRunTime) {
             "Error: {Interpreter column: 1}\n Expected elements of Z but found R.\n");
 }
 
+// Sets whose conditions compare their variable with numbers, either way round and in a
+// conjunction, let exactly the numbers through that satisfy every comparison, bounds included
+// or not as the relation says; the others are reported with their false conditions.
+TEST(Program, ComparisonsWithNumbersCheckTheirBoundsExactly) {
+  Loaded p = load("set Above = {x in R | x > 0}\n"
+                  "set AtLeast = {x in R | 0 <= x}\n"
+                  "set Below = {x in Z | x < 10}\n"
+                  "set UpTo = {x in R | 10 >= x}\n"
+                  "set Five = {x in R | 5 == x}\n"
+                  "set NotFive = {x in R | x /= 5}\n"
+                  "set Band = {x in R | (x > 0, x <= 1)}\n"
+                  "set Inner = {y in Above | y > 1}\n"
+                  "above :: R -> Above\nabove(x) = x\n"
+                  "atLeast :: R -> AtLeast\natLeast(x) = x\n"
+                  "below :: R -> Below\nbelow(x) = x\n"
+                  "upTo :: R -> UpTo\nupTo(x) = x\n"
+                  "five :: R -> Five\nfive(x) = x\n"
+                  "notFive :: R -> NotFive\nnotFive(x) = x\n"
+                  "band :: R -> Band\nband(x) = x\n"
+                  "inner :: R -> Inner\ninner(x) = x\n");
+  ASSERT_TRUE(p.errors.empty()) << showErrors(p.errors);
+  struct Case {
+    std::string line;
+    bool passes;
+  };
+  const std::vector<Case> cases = {
+      {"above(0.01)", true},  {"above(0)", false},       {"above(-3)", false},
+      {"atLeast(0)", true},   {"atLeast(-0.01)", false}, {"below(9.99)", true},
+      {"below(10)", false},   {"below(-1000)", true},    {"upTo(10)", true},
+      {"upTo(10.01)", false}, {"five(5)", true},         {"five(5.01)", false},
+      {"five(4.99)", false},  {"notFive(5)", false},     {"notFive(6)", true},
+      {"band(1)", true},      {"band(0.5)", true},       {"band(0)", false},
+      {"band(1.01)", false},  {"inner(1.01)", true},     {"inner(1)", false},
+      {"inner(0.5)", false},
+  };
+  for (const Case& c : cases) {
+    const std::string out = run(p.ctx, c.line);
+    EXPECT_EQ(out.find("does not belong to set") == std::string::npos, c.passes)
+        << c.line << ": " << out;
+  }
+  // Both conditions are listed when both are false.
+  EXPECT_EQ(run(p.ctx, "inner(-1)"), "Error: {file: P line: 24 column: 12}\n Value -1 does not "
+                                     "belong to set Inner\nbecause the following condition "
+                                     "is false: [-1 > 1,-1 > 0].\n");
+}
+
 // A tuple of reals spread over parameters typed Z binds fractions, which each read of such a
 // parameter refuses at its own node, on either side of a relation or an operation.
 TEST(Program, AParameterTypedZHoldingAFractionIsRefusedWhereItIsRead) {

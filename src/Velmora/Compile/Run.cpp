@@ -106,12 +106,19 @@ inline bool fromNumber(NumR r, Run& run, Val& out) {
   return false;
 }
 
-// A node whose type is a number, whose value is asked for as one.
-inline bool numeric(const Node& n) {
-  return std::holds_alternative<TyR>(n.ann->typ.v) || std::holds_alternative<TyZ>(n.ann->typ.v);
+// A node whose type is a number, or a set of numbers, whose value is asked for as one. A
+// comprehension does not check its base, so such a value may be of another kind all the same:
+// the number paths take any value, only more slowly.
+bool numeric(const Node& n) {
+  const Ty* t = &n.ann->typ;
+  while (const TyComp* c = std::get_if<TyComp>(&t->v))
+    t = c->base.get();
+  return std::holds_alternative<TyR>(t->v) || std::holds_alternative<TyZ>(t->v);
 }
 
 // ---- Run-time set checks ----
+
+int numberPasses(const CompCheck& check, double x, int depth, Run& run);
 
 [[gnu::noinline, gnu::cold]] void notInteger(Run& run, const SourcePos& pos) {
   run.failure = report<err::Expected>(pos, std::vector<Ty>{Ty{TyZ{}}}, Ty{TyR{}});
@@ -135,12 +142,38 @@ inline bool numeric(const Node& n) {
     notInteger(run, n.ann->pos);
     return failure();
   }
-  const Val v{VR{x}};
+  const int t = numberPasses(*n.comp, x, depth, run);
+  if (t != 0)
+    return t > 0 ? number(x) : failure();
+  const Val v{VR{x}}; // a false condition: the report, as for any value
   return checkComp(n, v, depth, run) ? number(x) : failure();
 }
+// The value order of two reals, NaN greater on either side, as the relations read it.
+template <RelOp R> inline bool relNumbers(double x, double y) {
+  if constexpr (R == RelOp::Ne)
+    return !(x == y);
+  else if constexpr (R == RelOp::Eq)
+    return x == y;
+  else if constexpr (R == RelOp::Lt)
+    return x < y;
+  else if constexpr (R == RelOp::Gt)
+    return !(x <= y);
+  else if constexpr (R == RelOp::Le)
+    return x <= y;
+  else
+    return !(x < y);
+}
+
+// Whether a number passes a set whose every condition is a comparison with a number, known
+// without calling anything; false also when the set is not of that kind.
+inline bool comparisonsHold(const CompCheck& check, double x) {
+  return check.comparesOnly && x >= check.low && x <= check.high;
+}
+
 // Unfloored: a whole number whose hundredfold is inexact (1e21) is still an integer.
 inline NumR checkNumber(const Node& n, double x, int depth, Run& run) {
-  if (n.test == Test::None || (n.test == Test::Integer && isInteger(x))) [[likely]]
+  if (n.test == Test::None || (n.test == Test::Integer && isInteger(x)) ||
+      (n.test == Test::Comp && comparisonsHold(*n.comp, x))) [[likely]]
     return number(x);
   return checkNumberSlow(n, x, depth, run);
 }
@@ -474,7 +507,7 @@ NumR negNum(const Node& n0, const Frame* f, int depth, Run& run) {
 
 // A chain of alternatives is walked, not recursed. In line in the applications, so that a
 // recursion spends no frame of its own on the body.
-inline NumR bodyNumIn(const GNode& g, const Frame* f, int depth, Run& run) {
+[[gnu::always_inline]] inline NumR bodyNumIn(const GNode& g, const Frame* f, int depth, Run& run) {
   for (const GNode::Alt& alt : g.alts) {
     const int t = alt.guard->test(*alt.guard, f, depth, run);
     if (t) {
@@ -485,7 +518,8 @@ inline NumR bodyNumIn(const GNode& g, const Frame* f, int depth, Run& run) {
   }
   return g.last->num(*g.last, f, depth, run);
 }
-inline bool bodyValIn(const GNode& g, const Frame* f, int depth, Run& run, Val& out) {
+[[gnu::always_inline]] inline bool bodyValIn(const GNode& g, const Frame* f, int depth, Run& run,
+                                             Val& out) {
   for (const GNode::Alt& alt : g.alts) {
     const int t = alt.guard->test(*alt.guard, f, depth, run);
     if (t) {
@@ -777,9 +811,18 @@ template <std::size_t N> union Slots {
   }
 };
 
-// One component of a spread argument into its slot, asked for as a number when its type is one.
-inline bool intoSlot(const Node& c, const Frame* f, int depth, Run& run, Val& slot) {
-  if (c.kind == Kind::Arith || numeric(c))
+// One component of a spread argument into its slot: read where it lies for the shapes that allow
+// it, asked for as a number when its type is one.
+[[gnu::always_inline]] inline bool intoSlot(const Node& c, const Frame* f, int depth, Run& run,
+                                            Val& slot) {
+  double x;
+  if ((c.shape == Shape::Num && quick<Shape::Num>(c, f, x)) ||
+      (c.shape == Shape::Slot && quick<Shape::Slot>(c, f, x)) ||
+      (c.shape == Shape::SlotZ && quick<Shape::SlotZ>(c, f, x))) {
+    setNumber(slot, x);
+    return true;
+  }
+  if (c.asNumber)
     return fromNumber(c.num(c, f, depth, run), run, slot);
   return c.val(c, f, depth, run, slot);
 }
@@ -842,20 +885,20 @@ bool prodVal(const Node& n0, const Frame* f, int depth, Run& run, Val& out) {
 
 // ---- Conditions ----
 
-// The value order of two reals, NaN greater on either side, as the relations read it.
-template <RelOp R> inline bool relNumbers(double x, double y) {
-  if constexpr (R == RelOp::Ne)
-    return !(x == y);
-  else if constexpr (R == RelOp::Eq)
-    return x == y;
-  else if constexpr (R == RelOp::Lt)
-    return x < y;
-  else if constexpr (R == RelOp::Gt)
-    return !(x <= y);
-  else if constexpr (R == RelOp::Le)
-    return x <= y;
-  else
-    return !(x < y);
+// The conditions of a set on a number: 1 when all are true, 0 when one is false, -1 when one
+// failed: the comparisons of the common set, or the conditions on a frame that binds the variable
+// to the number unboxed. Nothing is allocated.
+int numberPasses(const CompCheck& check, double x, int depth, Run& run) {
+  if (check.comparesOnly)
+    return comparisonsHold(check, x) ? 1 : 0;
+  prepare(check);
+  for (const CompCheck::Pair& p : check.pairs) {
+    const Frame only{&p.var, nullptr, &sealedFrame, x};
+    const int t = p.cond->test(*p.cond, &only, depth, run);
+    if (t != 1)
+      return t;
+  }
+  return 1;
 }
 
 int compareVals(const Val& a, const Val& b) {
@@ -1031,8 +1074,14 @@ bool checkValue(const Node& n, const Val& v, int depth, Run& run) {
     notInteger(run, n.ann->pos);
     return false;
   }
-  if (n.test == Test::Comp)
+  if (n.test == Test::Comp) {
+    if (const VR* r = std::get_if<VR>(&v.v)) {
+      const int t = numberPasses(*n.comp, r->number, depth, run);
+      if (t != 0)
+        return t > 0;
+    }
     return checkComp(n, v, depth, run);
+  }
   return true;
 }
 
@@ -1051,13 +1100,16 @@ bool falseConds(const CompCheck& check, const Val& v, int depth, Run& run, CondP
 
 void wire(Node& n) {
   n.num = numViaVal;
+  n.asNumber = n.kind == Kind::Arith || numeric(n);
   switch (n.kind) {
   case Kind::Lit: {
     LitN& l = static_cast<LitN&>(n);
     if (const VR* r = std::get_if<VR>(&l.value.v)) {
       l.number = r->number;
-      if (n.test == Test::Integer && isInteger(l.number))
-        n.test = Test::None; // a whole literal passes its integer test whenever it is read
+      // A literal that passes its integer test or its comparisons passes them whenever it is read.
+      if ((n.test == Test::Integer && isInteger(l.number)) ||
+          (n.test == Test::Comp && comparisonsHold(*n.comp, l.number)))
+        n.test = Test::None;
       if (n.test == Test::None)
         n.shape = Shape::Num;
     }
@@ -1124,6 +1176,10 @@ void wire(Node& n) {
       n.num = userNum<ArgWay::Value>;
       n.val = userVal<ArgWay::Value>;
     }
+    // A number asked for as a value is asked for as a number and boxed once: a recursion
+    // through the application runs on the number paths.
+    if (n.asNumber)
+      n.val = valViaNum;
     return;
   }
   case Kind::ApBuiltin:
