@@ -541,6 +541,17 @@ inline double roundHalfEven(double x) {
   return detail::smallWhole(x) ? x : detail::roundHalfEvenSlow(x);
 }
 
+// Whether x is an integer, x == roundHalfEven(x): the run-time test of a value typed Z and the
+// type of a number literal. Below 2^52, adding 2^52 and taking it away again rounds half to even
+// in the machine's own rounding, a few instructions and no call; from 2^52 on every double is
+// whole, and so are the infinities; a NaN is not.
+inline bool isInteger(double x) {
+  const double a = x < 0 ? -x : x;
+  if (a < 0x1p52)
+    return (a + 0x1p52) - 0x1p52 == a;
+  return a == a;
+}
+
 using BuiltinFn = BuiltinResult (*)(const Val&);
 using OperatorFn = BuiltinResult (*)(const Val&, const Val&);
 

@@ -101,6 +101,109 @@ TEST(Program, IntegerAndComprehensionSetsAtRunTime) {
             "Error: {Interpreter column: 1}\n Expected elements of Z but found R.\n");
 }
 
+// Sets whose conditions compare their variable with numbers, either way round and in a
+// conjunction, let exactly the numbers through that satisfy every comparison, bounds included
+// or not as the relation says; the others are reported with their false conditions.
+TEST(Program, ComparisonsWithNumbersCheckTheirBoundsExactly) {
+  Loaded p = load("set Above = {x in R | x > 0}\n"
+                  "set AtLeast = {x in R | 0 <= x}\n"
+                  "set Below = {x in Z | x < 10}\n"
+                  "set UpTo = {x in R | 10 >= x}\n"
+                  "set Five = {x in R | 5 == x}\n"
+                  "set NotFive = {x in R | x /= 5}\n"
+                  "set Band = {x in R | (x > 0, x <= 1)}\n"
+                  "set Inner = {y in Above | y > 1}\n"
+                  "above :: R -> Above\nabove(x) = x\n"
+                  "atLeast :: R -> AtLeast\natLeast(x) = x\n"
+                  "below :: R -> Below\nbelow(x) = x\n"
+                  "upTo :: R -> UpTo\nupTo(x) = x\n"
+                  "five :: R -> Five\nfive(x) = x\n"
+                  "notFive :: R -> NotFive\nnotFive(x) = x\n"
+                  "band :: R -> Band\nband(x) = x\n"
+                  "inner :: R -> Inner\ninner(x) = x\n");
+  ASSERT_TRUE(p.errors.empty()) << showErrors(p.errors);
+  struct Case {
+    std::string line;
+    bool passes;
+  };
+  const std::vector<Case> cases = {
+      {"above(0.01)", true},  {"above(0)", false},       {"above(-3)", false},
+      {"atLeast(0)", true},   {"atLeast(-0.01)", false}, {"below(9.99)", true},
+      {"below(10)", false},   {"below(-1000)", true},    {"upTo(10)", true},
+      {"upTo(10.01)", false}, {"five(5)", true},         {"five(5.01)", false},
+      {"five(4.99)", false},  {"notFive(5)", false},     {"notFive(6)", true},
+      {"band(1)", true},      {"band(0.5)", true},       {"band(0)", false},
+      {"band(1.01)", false},  {"inner(1.01)", true},     {"inner(1)", false},
+      {"inner(0.5)", false},
+  };
+  for (const Case& c : cases) {
+    const std::string out = run(p.ctx, c.line);
+    EXPECT_EQ(out.find("does not belong to set") == std::string::npos, c.passes)
+        << c.line << ": " << out;
+  }
+  // Both conditions are listed when both are false.
+  EXPECT_EQ(run(p.ctx, "inner(-1)"), "Error: {file: P line: 24 column: 12}\n Value -1 does not "
+                                     "belong to set Inner\nbecause the following condition "
+                                     "is false: [-1 > 1,-1 > 0].\n");
+}
+
+// A tuple of reals spread over parameters typed Z binds fractions, which each read of such a
+// parameter refuses at its own node, on either side of a relation or an operation.
+TEST(Program, AParameterTypedZHoldingAFractionIsRefusedWhereItIsRead) {
+  Loaded p = load("pair :: R -> R X R\n"
+                  "pair(x) = (x, x)\n"
+                  "left :: Z X Z -> R\n"
+                  "left(a, b) = 1 if a < 2 or 0\n"
+                  "right :: Z X Z -> R\n"
+                  "right(a, b) = 1 if 2 < b or 0\n"
+                  "both :: Z X Z -> R\n"
+                  "both(a, b) = 1 if a < b or 0\n");
+  ASSERT_TRUE(p.errors.empty()) << showErrors(p.errors);
+  const auto refused = [](int line, int column) {
+    return "Error: {file: P line: " + std::to_string(line) + " column: " + std::to_string(column) +
+           "}\n Expected elements of Z but found R.\n";
+  };
+  EXPECT_EQ(run(p.ctx, "left(pair(1.5))"), refused(4, 19));
+  EXPECT_EQ(run(p.ctx, "right(pair(2.5))"), refused(6, 24));
+  EXPECT_EQ(run(p.ctx, "both(pair(2.5))"), refused(8, 19));
+  EXPECT_EQ(run(p.ctx, "left(pair(1))"), "1");
+  EXPECT_EQ(run(p.ctx, "right(pair(3))"), "1");
+  EXPECT_EQ(run(p.ctx, "both(pair(3))"), "0");
+}
+
+// Up to four parameters are bound in slots of the application's own frame, more through a tuple;
+// either way the components are evaluated in order and the first failure is the only error.
+TEST(Program, SeveralParametersBindTheirComponentsInOrder) {
+  Loaded p = load("two :: R X R -> R\n"
+                  "two(a, b) = a * 10 + b\n"
+                  "three :: R X R X R -> R\n"
+                  "three(a, b, c) = a * 100 + b * 10 + c\n"
+                  "four :: R X R X R X R -> R\n"
+                  "four(a, b, c, d) = a * 1000 + b * 100 + c * 10 + d\n"
+                  "five :: R X R X R X R X R -> R\n"
+                  "five(a, b, c, d, e) = a * 10000 + b * 1000 + c * 100 + d * 10 + e\n"
+                  "seqs :: R* X R -> R*\n"
+                  "seqs(s, x) = x : s\n"
+                  "inv :: R -> R\n"
+                  "inv(x) = 1 / x\n");
+  ASSERT_TRUE(p.errors.empty()) << showErrors(p.errors);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"two(1, 2)", "12"},
+      {"three(1, 2, 3)", "123"},
+      {"four(1, 2, 3, 4)", "1234"},
+      {"five(1, 2, 3, 4, 5)", "12345"},
+      {"two(two(1, 2), three(4, 5, 6))", "576"},
+      {"seqs(1 : 2 : [], 3)", "3:1:2:[]"},
+  };
+  for (const auto& [line, out] : cases)
+    EXPECT_EQ(run(p.ctx, line), out) << line;
+  // The first component that fails stops the others.
+  const std::string zeroDivision = "Error: {file: P line: 12 column: 10}\n Zero division.\n"
+                                   "Division is a partial function, not defined in 0.\n";
+  EXPECT_EQ(run(p.ctx, "three(1, inv(0), first([]))"), zeroDivision);
+  EXPECT_EQ(run(p.ctx, "five(1, 2, 3, inv(0), first([]))"), zeroDivision);
+}
+
 TEST(Program, TuplesOfAnotherLengthThanTheCheckerLetsThrough) {
   // The checker compares tuple types over their common prefix, so these pass the load.
   Loaded p = load("add :: R X R -> R\n"

@@ -62,6 +62,34 @@ TEST(Limits, StartsAndKeepsItsDepthGuaranteesUnderAGigabyte) {
       << r.out.substr(r.out.size() > 500 ? r.out.size() - 500 : 0);
 }
 
+// A recursion of one, two or three parameters carries 99,999 nested applications to their value
+// and refuses the 100,000th, in less memory than 32 MB each: the frames keep their arguments
+// where they lie, without a tuple per level.
+TEST(Limits, DeepRecursionsOfSeveralParametersFitIn32Megabytes) {
+  ScratchDir dir;
+  dir.write("Deep.vl", "one :: Z -> Z\none(n) = 0 if n == 0 or n + one(n - 1)\n"
+                       "two :: Z X Z -> Z\ntwo(n, a) = a if n == 0 or two(n - 1, a + n)\n"
+                       "three :: Z X Z X R -> Z\n"
+                       "three(n, a, b) = a + b if n == 0 or three(n - 1, a + n, b)\n");
+  struct Case {
+    std::string line, out;
+  };
+  const std::string refused = "Evaluation steps limit exceeded.";
+  const std::vector<Case> cases = {
+      {"one(99998)", "Deep> 4999850001\n"},         {"one(99999)", refused},
+      {"two(99998, 0)", "Deep> 4999850001\n"},      {"two(99999, 0)", refused},
+      {"three(99998, 0, 1)", "Deep> 4999850002\n"}, {"three(99999, 0, 1)", refused},
+  };
+  for (const Case& c : cases) {
+    RunResult r = runVelmora(dir.path(), {"-c", "Deep"}, c.line + "\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, c.out)) << c.line << ": " << r.out.substr(0, 2000);
+    if (!sanitizedBuild) {
+      EXPECT_LT(r.maxResidentKb, 32 * 1024) << c.line;
+    }
+  }
+}
+
 TEST(Limits, OutOfMemoryEndsTheCommandNotTheSession) {
   if (sanitizedBuild)
     GTEST_SKIP() << "the sanitizers cannot run under an address-space limit";

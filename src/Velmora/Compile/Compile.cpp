@@ -1,6 +1,9 @@
 // Compiling checked trees into the executable form, the compiled programs, and the entry points
 // that evaluate against an environment.
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <mutex>
 #include <unordered_set>
 #include <utility>
@@ -73,6 +76,88 @@ bool testedAtRunTime(const Ann& ann) {
   return std::holds_alternative<TyZ>(ann.typ.v) || std::holds_alternative<TyComp>(ann.typ.v);
 }
 
+bool relOf(const std::string& text, RelOp& out) {
+  if (text == "/=")
+    out = RelOp::Ne;
+  else if (text == "==")
+    out = RelOp::Eq;
+  else if (text == ">")
+    out = RelOp::Gt;
+  else if (text == "<")
+    out = RelOp::Lt;
+  else if (text == "<=")
+    out = RelOp::Le;
+  else if (text == ">=")
+    out = RelOp::Ge;
+  else
+    return false;
+  return true;
+}
+
+// A number read where it lies, with no check of its own: a parameter of type R or a set that
+// does not check (anything but Z and a comprehension), a whole literal of type Z.
+bool plainVariable(const Exp& e, const std::string& var) {
+  const Var* v = std::get_if<Var>(&e->v);
+  return v && v->name == var && !testedAtRunTime(v->ann);
+}
+bool plainNumber(const Exp& e, double& out) {
+  const Lit* l = std::get_if<Lit>(&e->v);
+  const VR* r = l ? std::get_if<VR>(&l->value.v) : nullptr;
+  if (!r || std::holds_alternative<TyComp>(l->ann.typ.v) ||
+      (std::holds_alternative<TyZ>(l->ann.typ.v) && !isInteger(r->number)))
+    return false;
+  out = r->number;
+  return true;
+}
+
+// The interval of a condition that only compares its variable with finite numbers, narrowed into
+// [low, high]; false for any other condition ("/=" included, whose numbers are two intervals).
+bool narrow(const Cond& c, const std::string& var, double& low, double& high) {
+  if (const And* a = std::get_if<And>(&c->v)) {
+    for (const Cond& m : a->members)
+      if (!narrow(m, var, low, high))
+        return false;
+    return true;
+  }
+  const Rel* r = std::get_if<Rel>(&c->v);
+  RelOp rel = RelOp::Eq;
+  double k = 0;
+  if (!r || !relOf(r->rel, rel))
+    return false;
+  if (plainVariable(r->left, var) && plainNumber(r->right, k)) {
+  } else if (plainNumber(r->left, k) && plainVariable(r->right, var)) {
+    // k < x is x > k, and so on
+    constexpr RelOp mirror[] = {RelOp::Ne, RelOp::Eq, RelOp::Gt, RelOp::Lt, RelOp::Ge, RelOp::Le};
+    rel = mirror[static_cast<int>(rel)];
+  } else {
+    return false;
+  }
+  if (!std::isfinite(k))
+    return false;
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  switch (rel) {
+  case RelOp::Ne:
+    return false;
+  case RelOp::Eq:
+    low = std::max(low, k);
+    high = std::min(high, k);
+    break;
+  case RelOp::Lt:
+    high = std::min(high, std::nextafter(k, -inf));
+    break;
+  case RelOp::Gt:
+    low = std::max(low, std::nextafter(k, inf));
+    break;
+  case RelOp::Le:
+    high = std::min(high, k);
+    break;
+  case RelOp::Ge:
+    low = std::max(low, k);
+    break;
+  }
+  return true;
+}
+
 // The node with its set check decided and its entry points set.
 const Node* finish(Unit& unit, Node* n) {
   if (std::holds_alternative<TyZ>(n->ann->typ.v)) {
@@ -81,6 +166,12 @@ const Node* finish(Unit& unit, Node* n) {
     CompCheck* check = unit.make<CompCheck>();
     check->type = c;
     check->unit = &unit;
+    check->low = -std::numeric_limits<double>::infinity();
+    check->high = std::numeric_limits<double>::infinity();
+    check->comparesOnly = true;
+    for (const CondCell& cell : cells(c->conditions))
+      check->comparesOnly =
+          check->comparesOnly && narrow(cell.cond, cell.var, check->low, check->high);
     n->test = Test::Comp;
     n->comp = check;
   }
@@ -140,24 +231,6 @@ public:
   }
 
 private:
-  static bool relOf(const std::string& text, RelOp& out) {
-    if (text == "/=")
-      out = RelOp::Ne;
-    else if (text == "==")
-      out = RelOp::Eq;
-    else if (text == ">")
-      out = RelOp::Gt;
-    else if (text == "<")
-      out = RelOp::Lt;
-    else if (text == "<=")
-      out = RelOp::Le;
-    else if (text == ">=")
-      out = RelOp::Ge;
-    else
-      return false;
-    return true;
-  }
-
   const Node* node(const Lit& l) {
     LitN* n = start<LitN>(unit_, Kind::Lit, l.ann);
     n->value = evalVal(l.value);
@@ -387,6 +460,7 @@ EvalM<Val> runDynCheck(const Val& v, const Ann& ann, const Env& env) {
   LitN* n = unit.make<LitN>();
   n->kind = Kind::Lit;
   n->ann = &ann;
+  n->value = v; // the check a literal's node makes is decided with its value
   (void)finish(unit, n);
   Run run{&env.envV, {}, {}};
   if (!checkValue(*n, v, env.envC, run))

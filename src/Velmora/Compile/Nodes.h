@@ -80,6 +80,8 @@ enum class Kind : std::uint8_t {
 };
 enum class Test : std::uint8_t { None, Integer, Comp };
 
+enum class RelOp : std::uint8_t { Ne, Eq, Lt, Gt, Le, Ge };
+
 // The conditions of a comprehension set, compiled on their first use: a condition may apply a
 // function whose values belong to the set itself.
 struct CompCheck : Owned {
@@ -92,11 +94,19 @@ struct CompCheck : Owned {
   };
   mutable std::vector<Pair> pairs;
   mutable bool ready = false;
+  // The common set, whose conditions all compare the variable, which checks nothing, with
+  // number literals: the numbers that pass it are those of one closed interval, decided when
+  // the node is compiled, so that its check on a number is two comparisons. A strict bound is
+  // the next double inside it (x > k exactly when x >= the double after k).
+  bool comparesOnly = false;
+  double low = 0;
+  double high = 0;
 };
 
 // How an operand is read: through its node, or where it lies, for a number literal and for a
-// parameter, neither of which checks anything.
-enum class Shape : std::uint8_t { Any, Slot, Num };
+// parameter, neither of which checks anything, and for a parameter typed Z, whose integer test
+// is made on the number read.
+enum class Shape : std::uint8_t { Any, Slot, SlotZ, Num };
 
 struct Node : Owned {
   NumFn num = nullptr;
@@ -104,6 +114,8 @@ struct Node : Owned {
   Kind kind;
   Test test = Test::None;
   Shape shape = Shape::Any;
+  bool asNumber =
+      false; // its value is asked for as a number: its type is a number or a set of them
   const Ann* ann = nullptr;
   const CompCheck* comp = nullptr;
 };
@@ -144,7 +156,6 @@ struct ProdN : Node {
   std::vector<const Node*> components;
 };
 
-enum class RelOp : std::uint8_t { Ne, Eq, Lt, Gt, Le, Ge };
 struct CNode : Owned {
   TestFn test = nullptr;
 };

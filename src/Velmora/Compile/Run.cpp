@@ -106,7 +106,19 @@ inline bool fromNumber(NumR r, Run& run, Val& out) {
   return false;
 }
 
+// A node whose type is a number, or a set of numbers, whose value is asked for as one. A
+// comprehension does not check its base, so such a value may be of another kind all the same:
+// the number paths take any value, only more slowly.
+bool numeric(const Node& n) {
+  const Ty* t = &n.ann->typ;
+  while (const TyComp* c = std::get_if<TyComp>(&t->v))
+    t = c->base.get();
+  return std::holds_alternative<TyR>(t->v) || std::holds_alternative<TyZ>(t->v);
+}
+
 // ---- Run-time set checks ----
+
+int numberPasses(const CompCheck& check, double x, int depth, Run& run);
 
 [[gnu::noinline, gnu::cold]] void notInteger(Run& run, const SourcePos& pos) {
   run.failure = report<err::Expected>(pos, std::vector<Ty>{Ty{TyZ{}}}, Ty{TyR{}});
@@ -125,17 +137,43 @@ inline bool fromNumber(NumR r, Run& run, Val& out) {
 
 [[gnu::noinline]] NumR checkNumberSlow(const Node& n, double x, int depth, Run& run) {
   if (n.test == Test::Integer) {
-    // Unfloored: a whole number whose hundredfold is inexact (1e21) is still an integer.
-    if (x == roundHalfEven(x))
+    if (isInteger(x))
       return number(x);
     notInteger(run, n.ann->pos);
     return failure();
   }
-  const Val v{VR{x}};
+  const int t = numberPasses(*n.comp, x, depth, run);
+  if (t != 0)
+    return t > 0 ? number(x) : failure();
+  const Val v{VR{x}}; // a false condition: the report, as for any value
   return checkComp(n, v, depth, run) ? number(x) : failure();
 }
+// The value order of two reals, NaN greater on either side, as the relations read it.
+template <RelOp R> inline bool relNumbers(double x, double y) {
+  if constexpr (R == RelOp::Ne)
+    return !(x == y);
+  else if constexpr (R == RelOp::Eq)
+    return x == y;
+  else if constexpr (R == RelOp::Lt)
+    return x < y;
+  else if constexpr (R == RelOp::Gt)
+    return !(x <= y);
+  else if constexpr (R == RelOp::Le)
+    return x <= y;
+  else
+    return !(x < y);
+}
+
+// Whether a number passes a set whose every condition is a comparison with a number, known
+// without calling anything; false also when the set is not of that kind.
+inline bool comparisonsHold(const CompCheck& check, double x) {
+  return check.comparesOnly && x >= check.low && x <= check.high;
+}
+
+// Unfloored: a whole number whose hundredfold is inexact (1e21) is still an integer.
 inline NumR checkNumber(const Node& n, double x, int depth, Run& run) {
-  if (n.test == Test::None) [[likely]]
+  if (n.test == Test::None || (n.test == Test::Integer && isInteger(x)) ||
+      (n.test == Test::Comp && comparisonsHold(*n.comp, x))) [[likely]]
     return number(x);
   return checkNumberSlow(n, x, depth, run);
 }
@@ -152,6 +190,8 @@ inline NumR checkNumber(const Node& n, double x, int depth, Run& run) {
 }
 inline NumR checkOutcome(const Node& n, NumR r, int depth, Run& run) {
   if (n.test == Test::None || r.status == failed) [[likely]]
+    return r;
+  if (n.test == Test::Integer && r.status == done && isInteger(r.v)) [[likely]]
     return r;
   return checkOutcomeSlow(n, r, depth, run);
 }
@@ -359,7 +399,8 @@ bool applyOp(const OpN& n, const Val& a, const Val& b, int depth, Run& run, Val&
 // An operand read where it lies, for the shapes that allow it; false sends the operation down
 // its general path, which asks the operand's node (reading has no effect, so reading again is
 // the same).
-template <Shape S> inline bool quick(const Node& n, const Frame* f, double& x) {
+template <Shape S>
+[[gnu::always_inline]] inline bool quick(const Node& n, const Frame* f, double& x) {
   if constexpr (S == Shape::Num) {
     x = static_cast<const LitN&>(n).number;
     return true;
@@ -367,13 +408,13 @@ template <Shape S> inline bool quick(const Node& n, const Frame* f, double& x) {
     const Val* values = f->values;
     if (!values) {
       x = f->number;
-      return true;
+    } else {
+      const VR* r = std::get_if<VR>(&values[static_cast<const SlotN&>(n).index].v);
+      if (!r)
+        return false;
+      x = r->number;
     }
-    const VR* r = std::get_if<VR>(&values[static_cast<const SlotN&>(n).index].v);
-    if (!r)
-      return false;
-    x = r->number;
-    return true;
+    return S == Shape::Slot || isInteger(x);
   }
 }
 
@@ -466,7 +507,7 @@ NumR negNum(const Node& n0, const Frame* f, int depth, Run& run) {
 
 // A chain of alternatives is walked, not recursed. In line in the applications, so that a
 // recursion spends no frame of its own on the body.
-inline NumR bodyNumIn(const GNode& g, const Frame* f, int depth, Run& run) {
+[[gnu::always_inline]] inline NumR bodyNumIn(const GNode& g, const Frame* f, int depth, Run& run) {
   for (const GNode::Alt& alt : g.alts) {
     const int t = alt.guard->test(*alt.guard, f, depth, run);
     if (t) {
@@ -477,7 +518,8 @@ inline NumR bodyNumIn(const GNode& g, const Frame* f, int depth, Run& run) {
   }
   return g.last->num(*g.last, f, depth, run);
 }
-inline bool bodyValIn(const GNode& g, const Frame* f, int depth, Run& run, Val& out) {
+[[gnu::always_inline]] inline bool bodyValIn(const GNode& g, const Frame* f, int depth, Run& run,
+                                             Val& out) {
   for (const GNode::Alt& alt : g.alts) {
     const int t = alt.guard->test(*alt.guard, f, depth, run);
     if (t) {
@@ -756,6 +798,78 @@ template <ArgWay W> bool userVal(const Node& n0, const Frame* f, int d, Run& run
   return n.test == Test::None || checkValue(n, out, depth, run);
 }
 
+// The slots of the frame of an application of several parameters, on the evaluating stack: most
+// hold numbers, which own nothing, so leaving the frame destroys only the others.
+template <std::size_t N> union Slots {
+  Val v[N];
+  Slots() : v() {}
+  Slots(const Slots&) = delete;
+  ~Slots() {
+    for (Val& x : v)
+      if (!std::holds_alternative<VR>(x.v))
+        x.~Val();
+  }
+};
+
+// One component of a spread argument into its slot: read where it lies for the shapes that allow
+// it, asked for as a number when its type is one.
+[[gnu::always_inline]] inline bool intoSlot(const Node& c, const Frame* f, int depth, Run& run,
+                                            Val& slot) {
+  double x;
+  if ((c.shape == Shape::Num && quick<Shape::Num>(c, f, x)) ||
+      (c.shape == Shape::Slot && quick<Shape::Slot>(c, f, x)) ||
+      (c.shape == Shape::SlotZ && quick<Shape::SlotZ>(c, f, x))) {
+    setNumber(slot, x);
+    return true;
+  }
+  if (c.asNumber)
+    return fromNumber(c.num(c, f, depth, run), run, slot);
+  return c.val(c, f, depth, run, slot);
+}
+
+// A function of N parameters applied to a tuple expression of N components that checks nothing
+// of its own: each component is evaluated, in order, straight into its slot of the callee's frame,
+// and no tuple is built. The application ticks before its argument is evaluated, as every one does.
+template <std::size_t N>
+[[gnu::always_inline]] inline bool spreadInto(const ApN& n, const Frame* f, int depth, Run& run,
+                                              Slots<N>& slots) {
+  const ProdN& args = static_cast<const ProdN&>(*n.arg);
+  for (std::size_t i = 0; i < N; ++i)
+    if (!intoSlot(*args.components[i], f, depth, run, slots.v[i]))
+      return false;
+  return true;
+}
+
+template <std::size_t N> NumR spreadNum(const Node& n0, const Frame* f, int d, Run& run) {
+  const ApN& n = static_cast<const ApN&>(n0);
+  if (!enter(n, d, run))
+    return failure();
+  const int depth = d + 1;
+  const CFun& fn = *n.user;
+  const GNode& body = bodyOf(fn);
+  Slots<N> slots;
+  if (!spreadInto<N>(n, f, depth, run, slots))
+    return failure();
+  const Frame callee{&fn.params, slots.v, f, 0.0};
+  return checkOutcome(n, bodyNumIn(body, &callee, depth, run), depth, run);
+}
+
+template <std::size_t N> bool spreadVal(const Node& n0, const Frame* f, int d, Run& run, Val& out) {
+  const ApN& n = static_cast<const ApN&>(n0);
+  if (!enter(n, d, run))
+    return false;
+  const int depth = d + 1;
+  const CFun& fn = *n.user;
+  const GNode& body = bodyOf(fn);
+  Slots<N> slots;
+  if (!spreadInto<N>(n, f, depth, run, slots))
+    return false;
+  const Frame callee{&fn.params, slots.v, f, 0.0};
+  if (!bodyValIn(body, &callee, depth, run, out))
+    return false;
+  return n.test == Test::None || checkValue(n, out, depth, run);
+}
+
 // ---- Tuples ----
 
 bool prodVal(const Node& n0, const Frame* f, int depth, Run& run, Val& out) {
@@ -772,20 +886,20 @@ bool prodVal(const Node& n0, const Frame* f, int depth, Run& run, Val& out) {
 
 // ---- Conditions ----
 
-// The value order of two reals, NaN greater on either side, as the relations read it.
-template <RelOp R> inline bool relNumbers(double x, double y) {
-  if constexpr (R == RelOp::Ne)
-    return !(x == y);
-  else if constexpr (R == RelOp::Eq)
-    return x == y;
-  else if constexpr (R == RelOp::Lt)
-    return x < y;
-  else if constexpr (R == RelOp::Gt)
-    return !(x <= y);
-  else if constexpr (R == RelOp::Le)
-    return x <= y;
-  else
-    return !(x < y);
+// The conditions of a set on a number: 1 when all are true, 0 when one is false, -1 when one
+// failed: the comparisons of the common set, or the conditions on a frame that binds the variable
+// to the number unboxed. Nothing is allocated.
+int numberPasses(const CompCheck& check, double x, int depth, Run& run) {
+  if (check.comparesOnly)
+    return comparisonsHold(check, x) ? 1 : 0;
+  prepare(check);
+  for (const CompCheck::Pair& p : check.pairs) {
+    const Frame only{&p.var, nullptr, &sealedFrame, x};
+    const int t = p.cond->test(*p.cond, &only, depth, run);
+    if (t != 1)
+      return t;
+  }
+  return 1;
 }
 
 int compareVals(const Val& a, const Val& b) {
@@ -912,16 +1026,13 @@ int andTest(const CNode& c0, const Frame* f, int depth, Run& run) {
   return all ? 1 : 0;
 }
 
-bool numeric(const Node& n) {
-  return std::holds_alternative<TyR>(n.ann->typ.v) || std::holds_alternative<TyZ>(n.ann->typ.v);
-}
-
 // The entry point of each pair of operand shapes.
 template <Arith A, Shape L, bool P>
-constexpr NumFn arithRow[3] = {&arithNum<A, L, Shape::Any, P>, &arithNum<A, L, Shape::Slot, P>,
-                               &arithNum<A, L, Shape::Num, P>};
+constexpr NumFn arithRow[4] = {&arithNum<A, L, Shape::Any, P>, &arithNum<A, L, Shape::Slot, P>,
+                               &arithNum<A, L, Shape::SlotZ, P>, &arithNum<A, L, Shape::Num, P>};
 template <Arith A, bool P> NumFn arithPick(Shape l, Shape r) {
-  static constexpr const NumFn* rows[3] = {arithRow<A, Shape::Any, P>, arithRow<A, Shape::Slot, P>,
+  static constexpr const NumFn* rows[4] = {arithRow<A, Shape::Any, P>, arithRow<A, Shape::Slot, P>,
+                                           arithRow<A, Shape::SlotZ, P>,
                                            arithRow<A, Shape::Num, P>};
   return rows[static_cast<int>(l)][static_cast<int>(r)];
 }
@@ -933,11 +1044,11 @@ template <Arith A> NumFn arithFn(const OpN& n) {
   return arithPick<A, false>(l, r);
 }
 template <RelOp R, Shape L>
-constexpr TestFn relRow[3] = {&relNumTest<R, L, Shape::Any>, &relNumTest<R, L, Shape::Slot>,
-                              &relNumTest<R, L, Shape::Num>};
+constexpr TestFn relRow[4] = {&relNumTest<R, L, Shape::Any>, &relNumTest<R, L, Shape::Slot>,
+                              &relNumTest<R, L, Shape::SlotZ>, &relNumTest<R, L, Shape::Num>};
 template <RelOp R> TestFn relFn(Shape l, Shape r) {
-  static constexpr const TestFn* rows[3] = {relRow<R, Shape::Any>, relRow<R, Shape::Slot>,
-                                            relRow<R, Shape::Num>};
+  static constexpr const TestFn* rows[4] = {relRow<R, Shape::Any>, relRow<R, Shape::Slot>,
+                                            relRow<R, Shape::SlotZ>, relRow<R, Shape::Num>};
   return rows[static_cast<int>(l)][static_cast<int>(r)];
 }
 
@@ -961,13 +1072,19 @@ bool bodyVal(const GNode& g, const Frame* f, int depth, Run& run, Val& out) {
       (void)builtins::round(v);
       brainExploded("EVAL1.");
     }
-    if (r->number == roundHalfEven(r->number))
+    if (isInteger(r->number))
       return true;
     notInteger(run, n.ann->pos);
     return false;
   }
-  if (n.test == Test::Comp)
+  if (n.test == Test::Comp) {
+    if (const VR* r = std::get_if<VR>(&v.v)) {
+      const int t = numberPasses(*n.comp, r->number, depth, run);
+      if (t != 0)
+        return t > 0;
+    }
     return checkComp(n, v, depth, run);
+  }
   return true;
 }
 
@@ -986,11 +1103,16 @@ bool falseConds(const CompCheck& check, const Val& v, int depth, Run& run, CondP
 
 void wire(Node& n) {
   n.num = numViaVal;
+  n.asNumber = n.kind == Kind::Arith || numeric(n);
   switch (n.kind) {
   case Kind::Lit: {
     LitN& l = static_cast<LitN&>(n);
     if (const VR* r = std::get_if<VR>(&l.value.v)) {
       l.number = r->number;
+      // A literal that passes its integer test or its comparisons passes them whenever it is read.
+      if ((n.test == Test::Integer && isInteger(l.number)) ||
+          (n.test == Test::Comp && comparisonsHold(*n.comp, l.number)))
+        n.test = Test::None;
       if (n.test == Test::None)
         n.shape = Shape::Num;
     }
@@ -999,8 +1121,8 @@ void wire(Node& n) {
     return;
   }
   case Kind::Slot:
-    if (n.test == Test::None)
-      n.shape = Shape::Slot;
+    if (n.test != Test::Comp)
+      n.shape = n.test == Test::None ? Shape::Slot : Shape::SlotZ;
     n.num = slotNum;
     n.val = slotVal;
     return;
@@ -1039,8 +1161,15 @@ void wire(Node& n) {
       n.num = negNum;
     return;
   case Kind::ApUser: {
-    const Node& arg = *static_cast<const ApN&>(n).arg;
-    if ((arg.kind == Kind::Slot || arg.kind == Kind::Lit) && arg.test == Test::None) {
+    const ApN& ap = static_cast<const ApN&>(n);
+    const Node& arg = *ap.arg;
+    const std::size_t params = ap.user->source->params.size();
+    if (arg.kind == Kind::Prod && arg.test == Test::None &&
+        static_cast<const ProdN&>(arg).components.size() == params && params >= 2 && params <= 4) {
+      // Slots for up to four parameters; a function of more binds a tuple.
+      n.num = params == 2 ? spreadNum<2> : params == 3 ? spreadNum<3> : spreadNum<4>;
+      n.val = params == 2 ? spreadVal<2> : params == 3 ? spreadVal<3> : spreadVal<4>;
+    } else if ((arg.kind == Kind::Slot || arg.kind == Kind::Lit) && arg.test == Test::None) {
       n.num = userNum<ArgWay::InPlace>;
       n.val = userVal<ArgWay::InPlace>;
     } else if (arg.kind == Kind::Arith || numeric(arg)) {
@@ -1050,6 +1179,10 @@ void wire(Node& n) {
       n.num = userNum<ArgWay::Value>;
       n.val = userVal<ArgWay::Value>;
     }
+    // A number asked for as a value is asked for as a number and boxed once: a recursion
+    // through the application runs on the number paths.
+    if (n.asNumber)
+      n.val = valViaNum;
     return;
   }
   case Kind::ApBuiltin:

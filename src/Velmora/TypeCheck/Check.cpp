@@ -204,7 +204,7 @@ private:
       makeReal(n.ann.typ);
       return;
     }
-    Ty own = number ? (number->number == roundHalfEven(number->number) ? Ty{TyZ{}} : Ty{TyR{}})
+    Ty own = number ? (isInteger(number->number) ? Ty{TyZ{}} : Ty{TyR{}})
                     : tyVal(c_, n.value, n.ann).into(errors_);
     note(found, own);
     fitInto(n.ann, t, own);

@@ -101,10 +101,6 @@ Ty setType(const Ctx& c, bool report, const Conj& set, Errors& errors, InProgres
       set.v);
 }
 
-bool isIntegral(double d) {
-  return d == roundHalfEven(d);
-}
-
 template <class T> const T* as(const Ty& t) {
   return std::get_if<T>(&t.v);
 }
@@ -149,7 +145,7 @@ CheckM<Ty> tyVal(const Ctx& c, const Val& v, const Ann& ann) {
       [&](const auto& x) -> Ty {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, VR>) {
-          return isIntegral(x.number) ? Ty{TyZ{}} : Ty{TyR{}};
+          return isInteger(x.number) ? Ty{TyZ{}} : Ty{TyR{}};
         } else if constexpr (std::is_same_v<T, VEnum>) {
           static const std::string none;
           const std::string& name = x.name ? *x.name : none;
