@@ -181,7 +181,7 @@ TEST(Limits, ProgramFilesBeyondTheSizeLimitOrNotRegularCannotBeRead) {
 TEST(Limits, AProgramThatIsAFifoOrASocketIsRefusedAtOnce) {
   ScratchDir dir;
   ASSERT_EQ(mkfifo((dir.path() / "Pipe.vl").c_str(), 0600), 0) << std::strerror(errno);
-  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(sock, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
