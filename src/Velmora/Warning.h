@@ -37,7 +37,6 @@ using Warnings = std::vector<Warning>;
 bool isSub(const Ty& a, const Ty& b);
 
 Warnings wrnExp(const Exp& e, const Ctx& c);
-Warnings wrnCond(const Cond& cond, const Ctx& c);
 Warnings wrnExpG(const ExpG& g, const Ctx& c);
 Warnings wrnFDef(const std::string& name, const UserFun& f, const Ctx& c);
 // Every user function of the context's environment, in program order.

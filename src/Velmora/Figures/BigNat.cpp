@@ -173,8 +173,4 @@ std::string BigNat::toDecimal() const {
   return out;
 }
 
-BigNat powerOfTwo(int exponent) {
-  return BigNat(1).shiftLeft(exponent);
-}
-
 } // namespace velmora::figures

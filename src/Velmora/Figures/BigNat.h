@@ -42,7 +42,4 @@ private:
   int n_ = 0;                                   // limbs in use; the top one is non-zero
 };
 
-// 2^exponent.
-BigNat powerOfTwo(int exponent);
-
 } // namespace velmora::figures

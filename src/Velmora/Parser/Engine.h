@@ -193,7 +193,6 @@ struct ParseRun {
 
   SourcePos sourcePos(const State& s) const { return SourcePos{source, s.line, s.col}; }
   Ann mkAnn(const State& s) const { return Ann{sourcePos(s), Ty{TyAny{}}}; }
-  bool atEnd(const State& s) const { return s.p == end; }
 
 private:
   const Vocab* vocab_ = nullptr;

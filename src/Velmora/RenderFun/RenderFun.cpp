@@ -146,12 +146,6 @@ void nameList(std::string& out, const std::vector<std::string>& names) {
   out.append("]");
 }
 
-template <class T> Rendered rendered(T&& render) {
-  Rendered r;
-  render(Sink{r.json, r.deps});
-  return r;
-}
-
 // One function object and the dependencies of its body.
 std::string functionObject(const std::string& name, const UserFun& f, const FunTy& t, Deps& deps) {
   std::string out = R"({ "fun" : )";
@@ -175,57 +169,6 @@ std::string functionObject(const std::string& name, const UserFun& f, const FunT
 }
 
 } // namespace
-
-Rendered renderExp(const Exp& e) {
-  return rendered([&](Sink s) { rExp(e, s); });
-}
-
-Rendered renderCond(const Cond& c) {
-  return rendered([&](Sink s) { rCond(c, s); });
-}
-
-Rendered renderExpG(const ExpG& g) {
-  return rendered([&](Sink s) { rExpG(g, s); });
-}
-
-std::string rBOp(const std::string& op, const std::string& left, const std::string& right) {
-  std::string out;
-  Deps none;
-  bop(
-      Sink{out, none}, op, [&] { out.append(left); }, [&] { out.append(right); });
-  return out;
-}
-
-std::string rCnd(const std::string& cond, const std::string& first, const std::string& second) {
-  return R"({ "kind" : "cnd", "cond" : )" + cond + R"(, "exp1" : )" + first + R"(, "exp2" : )" +
-         second + "}";
-}
-
-Rendered renderBOp(Rendered left, const std::string& op, Rendered right) {
-  Rendered r;
-  r.deps = std::move(left.deps);
-  r.deps.merge(right.deps);
-  r.json = rBOp(op, left.json, right.json);
-  return r;
-}
-
-Rendered renderUOp(const std::string& op, Rendered operand) {
-  Rendered r;
-  r.deps = std::move(operand.deps);
-  r.json = R"({ "kind" : "uop", "op" : )" + quoteText(op) + R"(, "exp" : )" + operand.json + "}";
-  return r;
-}
-
-Rendered renderApp(const std::string& fn, std::vector<Rendered> args) {
-  Rendered r;
-  app(Sink{r.json, r.deps}, fn, [&] {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      r.json.append(i ? "," : "").append(args[i].json);
-      r.deps.merge(args[i].deps);
-    }
-  });
-  return r;
-}
 
 std::vector<std::string> renderTy(const Ty& t) {
   if (auto* c = std::get_if<TyComp>(&t.v)) {

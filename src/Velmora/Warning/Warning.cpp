@@ -211,12 +211,6 @@ Warnings wrnExp(const Exp& e, const Ctx& c) {
   return out;
 }
 
-Warnings wrnCond(const Cond& cond, const Ctx& c) {
-  Warnings out;
-  Walker(c, out).cond(cond);
-  return out;
-}
-
 Warnings wrnExpG(const ExpG& g, const Ctx& c) {
   Warnings out;
   Walker(c, out).guarded(g);
