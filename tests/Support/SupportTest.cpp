@@ -1,8 +1,10 @@
 #include "Velmora/Support.h"
 
+#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,68 @@ TEST(RcArray, FailuresLeaveNothingHalfMade) {
   EXPECT_EQ(shared.useCount(), 1);
   // A length whose node's bytes overflow a size is out of memory, not a small node.
   EXPECT_THROW(RcArray<Rc<Link>>(std::numeric_limits<std::size_t>::max() / 4), std::bad_alloc);
+}
+
+// Nodes of two sizes carved side by side over a dozen chunks. Freeing every node of one size
+// empties no chunk; freeing the other size's nodes in alternate runs of three chunks' worth
+// empties at least two chunks per run, which go back, while the live nodes stay as they were.
+// The free lists then hold only nodes of the chunks kept: every node handed out afterwards lies
+// in one of them.
+TEST(Pools, ChunksWhoseEveryNodeIsFreeAreGivenBack) {
+  if (sanitizedBuild)
+    GTEST_SKIP() << "sanitizer builds take every node from the general allocator";
+  using detail::allocateNode;
+  using detail::freeNode;
+  using detail::pools;
+  constexpr std::size_t pairBytes = 32 + 64;
+  constexpr std::size_t run = 3 * detail::poolChunkBytes / pairBytes; // pairs in three chunks
+  constexpr std::size_t count = 4 * run;
+  releasePooledMemory();
+  const std::size_t before = pools.chunks;
+  std::vector<void*> small, large;
+  for (std::size_t i = 0; i < count; ++i) {
+    small.push_back(allocateNode(32));
+    large.push_back(allocateNode(64));
+    std::memset(large.back(), static_cast<int>(i % 251), 64);
+  }
+  const std::size_t filled = pools.chunks;
+  for (void* n : small)
+    freeNode(n, 32);
+  releasePooledMemory();
+  EXPECT_EQ(pools.chunks, filled);
+  auto freed = [&](std::size_t i) { return (i / run) % 2 == 0; };
+  for (std::size_t i = 0; i < count; ++i)
+    if (freed(i))
+      freeNode(large[i], 64);
+  releasePooledMemory();
+  EXPECT_LE(pools.chunks, filled - 4);
+  auto inAChunk = [&](void* node) {
+    char* at = static_cast<char*>(node);
+    for (std::size_t c = 0; c < pools.chunks; ++c)
+      if (at >= pools.index[c] && at < pools.index[c] + detail::poolChunkBytes)
+        return true;
+    return false;
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    if (freed(i))
+      continue;
+    ASSERT_TRUE(inAChunk(large[i])) << i;
+    const unsigned char* bytes = static_cast<const unsigned char*>(large[i]);
+    for (std::size_t b = 0; b < 64; ++b)
+      ASSERT_EQ(bytes[b], i % 251) << i;
+  }
+  std::vector<void*> again;
+  for (std::size_t i = 0; i < count; ++i) {
+    again.push_back(allocateNode(i % 2 ? 32 : 64));
+    ASSERT_TRUE(inAChunk(again.back())) << i;
+  }
+  for (std::size_t i = 0; i < count; ++i)
+    freeNode(again[i], i % 2 ? 32 : 64);
+  for (std::size_t i = 0; i < count; ++i)
+    if (!freed(i))
+      freeNode(large[i], 64);
+  releasePooledMemory();
+  EXPECT_LE(pools.chunks, before + 1);
 }
 
 TEST(Rc, SharedTailSurvivesDroppingOneOwner) {

@@ -50,12 +50,27 @@ struct Framing {
 
 // The context a session ends with is never taken apart: the process exits next, and releasing
 // a loaded program of many thousand definitions node by node costs a tenth of loading it. The
-// contexts stay reachable from here, so a leak checker does not report them.
+// contexts stay reachable from here, so a leak checker does not report them. The room for one is
+// taken when its session starts, so that keeping it needs no memory however the session ended.
+struct Kept {
+  std::mutex guard;
+  std::vector<Ctx> contexts;
+  std::size_t sessions = 0;
+};
+Kept& kept() {
+  static auto* k = new Kept();
+  return *k;
+}
+void roomToKeep() {
+  Kept& k = kept();
+  std::lock_guard<std::mutex> lock(k.guard);
+  k.contexts.reserve(k.sessions + 1);
+  ++k.sessions;
+}
 void keepUntilExit(Ctx&& ctx) {
-  static std::mutex guard;
-  static auto* kept = new std::vector<Ctx>();
-  std::lock_guard<std::mutex> lock(guard);
-  kept->push_back(std::move(ctx));
+  Kept& k = kept();
+  std::lock_guard<std::mutex> lock(k.guard);
+  k.contexts.push_back(std::move(ctx));
 }
 
 void writeOutput(LineEditor& editor, Framing f, const std::string& out) {
@@ -101,6 +116,12 @@ template <class Step, class Fallback> auto orOutOfMemory(Step step, Fallback fal
   return fallback();
 }
 
+// The farewell of the exit command.
+const std::string& bye() {
+  static const std::string text = translate("Bye!!") + "\n";
+  return text;
+}
+
 // The prompt that asks for the next command in the context.
 std::string promptOf(const Ctx& ctx, Framing f) {
   const std::string shown = trunc(ctx.ctxFile->program);
@@ -115,8 +136,7 @@ bool carryOut(const Interp& command, Ctx& ctx, std::string& prompt, LineEditor& 
       [&] {
         auto result = evalInterp(command, ctx);
         if (!result) {
-          static const std::string bye = translate("Bye!!");
-          editor.write(bye + "\n");
+          editor.write(bye());
           return false;
         }
         std::string next = promptOf(result->second, f);
@@ -134,12 +154,16 @@ bool carryOut(const Interp& command, Ctx& ctx, std::string& prompt, LineEditor& 
 // The command of a line that was read: None for an empty line, and for one that does not parse
 // or is too large to parse, whose error is written as a parse error is.
 Interp commandOf(const std::string& line, LineEditor& editor, Framing f) {
+  // The empty output of the None that follows ends the error text's last line.
   auto none = [&](const std::string& error) {
-    // The empty output of the None that follows ends the error text's last line.
     if (f.web)
       writeWeb(editor, error);
     else
       editor.write(error);
+    return Interp{interp::None{}};
+  };
+  auto noMemory = [&] {
+    editor.write(f.web ? outOfMemoryFramed(f) : outOfMemory());
     return Interp{interp::None{}};
   };
   if (line.empty())
@@ -151,11 +175,24 @@ Interp commandOf(const std::string& line, LineEditor& editor, Framing f) {
           return none(showParseError(*e));
         return std::move(std::get<Interp>(parsed));
       },
-      [&] { return none(outOfMemory()); });
+      noMemory);
+}
+
+// The line that ends a session at the end of its input.
+const std::string& endOfInput(Framing f) {
+  // The web prefix belongs to the message id, so a catalogue translates it together.
+  static const std::string plain = translate("Error reading command to interpretate.") + "\n";
+  static const std::string web = translate("OUTError reading command to interpretate.") + "\n";
+  return f.web ? web : plain;
 }
 
 void run(Interp command, Ctx ctx, LineEditor& editor, Framing f) {
+  // What the session writes when memory runs out, or at its end, is made while memory is sure to
+  // be there.
   (void)outOfMemoryFramed(f);
+  (void)endOfInput(f);
+  (void)bye();
+  roomToKeep();
   std::string prompt = promptOf(ctx, f);
   for (;;) {
     if (!carryOut(command, ctx, prompt, editor, f)) {
@@ -181,10 +218,7 @@ void run(Interp command, Ctx ctx, LineEditor& editor, Framing f) {
         })) {
     }
     if (!line) {
-      // The web prefix belongs to the message id, so a catalogue translates it together.
-      static const std::string endText = translate("Error reading command to interpretate.");
-      static const std::string endWeb = translate("OUTError reading command to interpretate.");
-      editor.write((f.web ? endWeb : endText) + "\n");
+      editor.write(endOfInput(f));
       keepUntilExit(std::move(ctx));
       return;
     }
