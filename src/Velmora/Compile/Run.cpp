@@ -880,7 +880,7 @@ bool prodVal(const Node& n0, const Frame* f, int depth, Run& run, Val& out) {
   for (std::size_t i = 0; i < n.components.size(); ++i)
     if (!valueOf(*n.components[i], f, depth, run, part[i]))
       return false;
-  out = Val{VProd{std::move(parts)}};
+  out.v.emplace<VProd>(VProd{std::move(parts)}); // in place: no value in between to destroy
   return n.test == Test::None || checkValue(n, out, depth, run);
 }
 
