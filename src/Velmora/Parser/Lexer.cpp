@@ -153,6 +153,8 @@ const std::string* Vocab::lookUpReserved(std::u32string_view name) const {
 
 namespace {
 
+// Run once: cold, so that its many inlined string operations leave the lexer's hot paths the
+// inlining they get without it (the load counts measure the difference).
 [[gnu::cold]] Vocab buildVocab() {
   Vocab v;
   v.red = makeWord(tColorRed());
