@@ -163,6 +163,16 @@ TEST(Lexer, KeywordsOperatorsAndSymbols) {
   };
   for (const OpCase& c : cases)
     EXPECT_EQ(run(c.text, c.rule), c.want) << c.text;
+  // The characters operators are made of never follow an operator; others may.
+  for (char ch : std::string("-+*/^!:=<>X|")) {
+    EXPECT_EQ(run(std::string("<") + ch, lt),
+              std::string("error (line 1, column 3):\nunexpected '") + ch +
+                  "'\nexpecting end of \"<\"")
+        << ch;
+  }
+  for (char ch : std::string("(),[]{}&$%?x")) {
+    EXPECT_EQ(run(std::string("<") + ch, lt).rfind("error (line 1, column 2):", 0), 0u) << ch;
+  }
 }
 
 TEST(Lexer, NumberValues) {

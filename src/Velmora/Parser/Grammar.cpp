@@ -152,6 +152,22 @@ Reply<Exp> expTuple(ParseRun& c, State s, State at) {
 
 // ---- Set expressions ----
 
+inline Conj builtinConj(BuiltinSet s) {
+  switch (s) {
+  case BuiltinSet::Z:
+    return Conj{conj::Z{}};
+  case BuiltinSet::R:
+    return Conj{conj::R{}};
+  case BuiltinSet::Fig:
+    return Conj{conj::Fig{}};
+  case BuiltinSet::Fig3D:
+    return Conj{conj::Fig3D{}};
+  case BuiltinSet::Color:
+    return Conj{conj::Color{}};
+  }
+  brainExploded("P3."); // every built-in set has its case
+}
+
 // The alternatives of a primary set expression that do not nest.
 [[gnu::noinline]] Reply<Conj> namedSet(ParseRun& c, State s) {
   const Vocab& v = c.voc();
@@ -160,32 +176,25 @@ Reply<Exp> expTuple(ParseRun& c, State s, State at) {
     // the run the set name reads.
     Reply<std::u32string_view> n = upperNameText(c, s);
     return mapReply<Conj>(std::move(n), [&](std::u32string_view name) {
-      if (name == v.setZ.text)
-        return Conj{conj::Z{}};
-      if (name == v.setR.text)
-        return Conj{conj::R{}};
-      if (name == v.setFig.text)
-        return Conj{conj::Fig{}};
-      if (name == v.setFig3D.text)
-        return Conj{conj::Fig3D{}};
-      if (name == v.setColor.text)
-        return Conj{conj::Color{}};
+      for (std::size_t i = 0; i < builtinSetCount; ++i)
+        if (name == v.sets[i].text)
+          return builtinConj(builtinSets[i].set);
       return Conj{conj::CNom{encodeUtf8(name), c.sourcePos(s)}};
     });
   }
-  auto builtin = [](const Word& w, Conj value) {
-    return [&w, value](ParseRun& c2, State s2) {
-      return mapReply<Conj>(keyword(c2, s2, w), [&](NoValue) { return value; });
-    };
-  };
-  return choice<Conj>(c, s, builtin(v.setZ, Conj{conj::Z{}}), builtin(v.setR, Conj{conj::R{}}),
-                      builtin(v.setFig, Conj{conj::Fig{}}),
-                      builtin(v.setFig3D, Conj{conj::Fig3D{}}),
-                      builtin(v.setColor, Conj{conj::Color{}}), [](ParseRun& c2, State s2) {
-                        return mapReply<Conj>(upperName(c2, s2), [&](std::string n) {
-                          return Conj{conj::CNom{std::move(n), c2.sourcePos(s2)}};
-                        });
-                      });
+  Choice<Conj> ch(c);
+  for (std::size_t i = 0; i < builtinSetCount; ++i) {
+    Reply<Conj> r = mapReply<Conj>(keyword(c, s, v.sets[i]),
+                                   [&](NoValue) { return builtinConj(builtinSets[i].set); });
+    if (ch.decides(r))
+      return r;
+  }
+  Reply<Conj> r = mapReply<Conj>(upperName(c, s), [&](std::string n) {
+    return Conj{conj::CNom{std::move(n), c.sourcePos(s)}};
+  });
+  if (ch.decides(r))
+    return r;
+  return ch.fail();
 }
 
 Reply<Conj> pPConj(ParseRun& c, State s) {
@@ -875,10 +884,10 @@ Reply<Interp> pInterp(ParseRun& c, State s) {
   // alone is reported.
   auto setName = [](ParseRun& c2, State s2) -> Reply<std::string> {
     const Vocab& v2 = c2.voc();
-    for (const Word* w : {&v2.setZ, &v2.setR, &v2.setFig, &v2.setFig3D, &v2.setColor}) {
-      Reply<NoValue> r = keyword(c2, s2, *w);
+    for (const Word& w : v2.sets) {
+      Reply<NoValue> r = keyword(c2, s2, w);
       if (r.ok || r.consumed)
-        return mapReply<std::string>(std::move(r), [&](NoValue) { return w->utf8; });
+        return mapReply<std::string>(std::move(r), [&](NoValue) { return w.utf8; });
     }
     return identifier(c2, s2);
   };

@@ -153,7 +153,9 @@ const std::string* Vocab::lookUpReserved(std::u32string_view name) const {
 
 namespace {
 
-Vocab buildVocab() {
+// Run once: cold, so that its many inlined string operations leave the lexer's hot paths the
+// inlining they get without it (the load counts measure the difference).
+[[gnu::cold]] Vocab buildVocab() {
   Vocab v;
   v.red = makeWord(tColorRed());
   v.green = makeWord(tColorGreen());
@@ -170,16 +172,15 @@ Vocab buildVocab() {
   v.if_ = makeWord(stdFunctionNameIf());
   v.or_ = makeWord(stdFunctionNameOr());
   v.isEmpty = makeWord(stdFunctionNameIsEmpty());
-  v.setZ = makeWord("Z");
-  v.setR = makeWord("R");
-  v.setFig = makeWord("Fig");
-  v.setFig3D = makeWord("Fig3D");
-  v.setColor = makeWord("Color");
+  for (std::size_t i = 0; i < builtinSetCount; ++i)
+    v.sets[i] = makeWord(std::string(builtinSets[i].name));
 
-  for (const Word* w :
-       {&v.red,      &v.green,      &v.blue,    &v.black,    &v.white,    &v.gray,   &v.yellow,
-        &v.emptyFig, &v.emptyFig3D, &v.include, &v.set,      &v.in,       &v.if_,    &v.or_,
-        &v.setZ,     &v.setR,       &v.setFig,  &v.setFig3D, &v.setColor, &v.isEmpty})
+  std::vector<const Word*> reserved = {&v.red,  &v.green,  &v.blue,     &v.black,      &v.white,
+                                       &v.gray, &v.yellow, &v.emptyFig, &v.emptyFig3D, &v.include,
+                                       &v.set,  &v.in,     &v.if_,      &v.or_,        &v.isEmpty};
+  for (const Word& w : v.sets)
+    reserved.push_back(&w);
+  for (const Word* w : reserved)
     v.reserved.emplace_back(w->text, "reserved word " + w->quoted);
   // "[]" can never be read as an identifier; it is listed for completeness of the table.
   v.reserved.emplace_back(U"[]", "reserved word \"[]\"");

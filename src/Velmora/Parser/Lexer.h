@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Velmora/BuiltinSets.h"
 #include "Velmora/Operators.h"
 #include "Velmora/Parser/Engine.h"
 
@@ -22,7 +23,7 @@ struct Vocab {
 
   Word red, green, blue, black, white, gray, yellow, emptyFig, emptyFig3D;
   Word include, set, in, if_, or_, isEmpty;
-  Word setZ, setR, setFig, setFig3D, setColor;
+  Word sets[builtinSetCount]; // the built-in sets' names, row by row
 
   // The operator table's words, row by row.
   Word operators[operatorCount];
