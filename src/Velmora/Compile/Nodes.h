@@ -214,21 +214,6 @@ public:
     return p;
   }
 
-  // How far the unit is filled. A compile that runs out of memory goes back to where it began, so
-  // that a failed first application leaves nothing half made behind.
-  struct Mark {
-    std::size_t blocks, used, capacity, owners;
-  };
-  Mark mark() const { return Mark{blocks_.size(), used_, capacity_, owners_.size()}; }
-  void rollBack(const Mark& m) noexcept {
-    while (owners_.size() > m.owners) {
-      owners_.back().second(owners_.back().first);
-      owners_.pop_back();
-    }
-    blocks_.resize(m.blocks);
-    used_ = m.used;
-    capacity_ = m.capacity;
-  }
   // Runs compile, which carves from this unit, and keeps its parts only when it succeeds.
   template <class F> auto transaction(F compile) {
     const Mark m = mark();
@@ -244,6 +229,21 @@ public:
   const Code* code; // the user functions
 
 private:
+  // How far the unit is filled. A compile that runs out of memory goes back to where it began, so
+  // that a failed first application leaves nothing half made behind.
+  struct Mark {
+    std::size_t blocks, used, capacity, owners;
+  };
+  Mark mark() const { return Mark{blocks_.size(), used_, capacity_, owners_.size()}; }
+  void rollBack(const Mark& m) noexcept {
+    while (owners_.size() > m.owners) {
+      owners_.back().second(owners_.back().first);
+      owners_.pop_back();
+    }
+    blocks_.resize(m.blocks);
+    used_ = m.used;
+    capacity_ = m.capacity;
+  }
   // The unit changes only once the new block is in place, so a failed allocation leaves it as
   // it was.
   void* carve(std::size_t size, std::size_t align) {
