@@ -39,7 +39,8 @@ inline constexpr bool sanitizedBuild = false;
 
 // Figures, sequences, tuples and syntax trees are chains of shared nodes that can be nested a
 // million levels deep, so every link between nodes is an Rc, a reference-counted link whose
-// release never recurses on the depth of the chain.
+// release never recurses on the depth of the chain (or an RcArray, the same for a node that holds
+// a run of elements, below).
 //
 // The count sits in the node's own allocation, beside the value, and is not atomic: nodes are
 // built, shared and released by one thread at a time (Threads, above).
