@@ -189,9 +189,9 @@ inline NumR checkNumber(const Node& n, double x, int depth, Run& run) {
   return r;
 }
 inline NumR checkOutcome(const Node& n, NumR r, int depth, Run& run) {
-  if (n.test == Test::None || r.status == failed) [[likely]]
+  if (n.test == Test::None) [[likely]]
     return r;
-  if (n.test == Test::Integer && r.status == done && isInteger(r.v)) [[likely]]
+  if (r.status == failed || (n.test == Test::Integer && r.status == done && isInteger(r.v)))
     return r;
   return checkOutcomeSlow(n, r, depth, run);
 }
