@@ -3,6 +3,7 @@
 // the internal-error report.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -546,7 +547,7 @@ inline double roundHalfEven(double x) {
 // in the machine's own rounding, a few instructions and no call; from 2^52 on every double is
 // whole, and so are the infinities; a NaN is not.
 inline bool isInteger(double x) {
-  const double a = x < 0 ? -x : x;
+  const double a = std::fabs(x);
   if (a < 0x1p52)
     return (a + 0x1p52) - 0x1p52 == a;
   return a == a;

@@ -189,9 +189,9 @@ inline NumR checkNumber(const Node& n, double x, int depth, Run& run) {
   return r;
 }
 inline NumR checkOutcome(const Node& n, NumR r, int depth, Run& run) {
-  if (n.test == Test::None || r.status == failed) [[likely]]
+  if (n.test == Test::None) [[likely]]
     return r;
-  if (n.test == Test::Integer && r.status == done && isInteger(r.v)) [[likely]]
+  if (r.status == failed || (n.test == Test::Integer && r.status == done && isInteger(r.v)))
     return r;
   return checkOutcomeSlow(n, r, depth, run);
 }
@@ -816,9 +816,21 @@ template <std::size_t N> union Slots {
 [[gnu::always_inline]] inline bool intoSlot(const Node& c, const Frame* f, int depth, Run& run,
                                             Val& slot) {
   double x;
-  if ((c.shape == Shape::Num && quick<Shape::Num>(c, f, x)) ||
-      (c.shape == Shape::Slot && quick<Shape::Slot>(c, f, x)) ||
-      (c.shape == Shape::SlotZ && quick<Shape::SlotZ>(c, f, x))) {
+  bool read = false;
+  switch (c.shape) {
+  case Shape::Any:
+    break;
+  case Shape::Slot:
+    read = quick<Shape::Slot>(c, f, x);
+    break;
+  case Shape::SlotZ:
+    read = quick<Shape::SlotZ>(c, f, x);
+    break;
+  case Shape::Num:
+    read = quick<Shape::Num>(c, f, x);
+    break;
+  }
+  if (read) {
     setNumber(slot, x);
     return true;
   }
