@@ -264,11 +264,16 @@ bool numberWhere(const Val& v, const std::function<bool(double)>& p) {
 
 // Pos and Below are the comprehension sets of the results; their conditions are relations too.
 // A set check tests the conditions only: a real below the bound is in Below.
-const char* setsText = "set Pos = {v in R | v > 0}\n"
-                       "set Below = {v in Z | v < 100000000000000000000}\n";
+const char* const setLines[] = {"set Pos = {v in R | v > 0}",
+                                "set Below = {v in Z | v < 100000000000000000000}"};
 void addSets(ProgramText& p) {
-  p.line("set Pos = {v in R | v > 0}");
-  p.line("set Below = {v in Z | v < 100000000000000000000}");
+  for (const char* l : setLines)
+    p.line(l);
+}
+std::string setsText() {
+  ProgramText p;
+  addSets(p);
+  return p.text;
 }
 
 std::vector<Typing> typings() {
@@ -373,7 +378,7 @@ TEST(FastPaths, ArithmeticInEveryOperandShape) {
 // on either side.
 TEST(FastPaths, NestedArithmeticOverThreeParameters) {
   for (const Typing& t : typings()) {
-    std::string text = setsText;
+    std::string text = setsText();
     const std::string sig =
         " :: " + t.param + " X " + t.param + " X " + t.param + " -> " + t.result + "\n";
     for (std::size_t i = 0; i < std::size(arithOps); ++i)
@@ -484,7 +489,7 @@ TEST(FastPaths, RelationsInEveryOperandShape) {
       {"D", "Day", Ty{TyAnyEnum{}}, days, dayLits},
   };
   for (const RelTyping& t : rts) {
-    std::string text = std::string(setsText) + "set Day = {Mon, Tue, Wed}\n";
+    std::string text = setsText() + "set Day = {Mon, Tue, Wed}\n";
     const std::string p = "(" + t.param + ")";
     const std::string sig1 = " :: " + p + " -> R\n";
     const std::string sig2 = " :: " + p + " X " + p + " -> R\n";
