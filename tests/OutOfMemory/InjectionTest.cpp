@@ -403,5 +403,24 @@ TEST_F(Injection, FiguresListingsAndAssignments) {
                                  "y", "first(rest(big(9000)))"});
 }
 
+// An enumeration and a comprehension set as a domain, a tuple of conditions, the figures of both
+// kinds and colours, the graph and set queries, and a reload that compiles every body anew.
+TEST_F(Injection, SetsFiguresOfEachKindGraphsAndReload) {
+  const std::string geo = "set Dir = {North, South}\n"
+                          "set Pos = {n in R | n > 0}\n"
+                          "step :: Pos X Dir -> Pos\n"
+                          "step(p, d) = p + 1 if d == North or p\n"
+                          "alt :: R* -> R\n"
+                          "alt(s) = 0 if isEmpty(s) or first(s) if (first(s) > 0, first(s) < 9) "
+                          "or -first(s)\n"
+                          "solid :: R -> Fig3D\n"
+                          "solid(r) = cube(r, r, r)\n"
+                          "paint :: R -> Fig\n"
+                          "paint(r) = color(rect(r, r), rgb(1, 0, 0))\n";
+  everyAllocationFails(geo, {"!load Prog", "step(2, North)", "alt(3 : 4 : [])", "solid(2)",
+                             "v = paint(1)", "?plot step", "?sets", "?set Pos", "?fun step", "v",
+                             "!reload", "step(3, South)", "alt(12 : [])", "solid(1)", "?plot alt"});
+}
+
 } // namespace
 } // namespace velmora
