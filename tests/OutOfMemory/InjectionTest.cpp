@@ -261,7 +261,8 @@ Clean cleanRun(const ScratchDir& dir, const std::vector<std::string>& commands) 
 }
 
 // The answer of a command that ran out of memory: the error as its last line, after at most
-// part of the answer it would have given (a figure line written while it is made).
+// part of the answer it would have given (a figure line written while it is made, cut off or
+// ended early).
 bool ranOut(const std::string& got, const std::string& whole) {
   std::string_view s = got;
   s = s.substr(0, s.size() - (s.size() - s.rfind('\n', s.size() - 2) - 1)); // without the prompt
@@ -270,7 +271,8 @@ bool ranOut(const std::string& got, const std::string& whole) {
   if (!s.ends_with(outOfMemoryLine))
     return false;
   s.remove_suffix(outOfMemoryLine.size());
-  return whole.starts_with(s);
+  return whole.starts_with(s) ||
+         (s.ends_with('\n') && whole.starts_with(s.substr(0, s.size() - 1)));
 }
 
 // Runs the session with the failAt[i]-th allocation of command i failing (0: none). A command
