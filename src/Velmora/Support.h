@@ -79,8 +79,8 @@ struct Pools {
   char* chunk;  // the newest chunk
   char* cursor; // the uncarved rest of it
   char* end;
-  char** index; // every chunk
-  std::size_t chunks, room;
+  char** index;             // every chunk
+  std::size_t chunks, room; // in the index, and the room it has
 };
 inline constinit Pools pools{};
 

@@ -261,8 +261,8 @@ Clean cleanRun(const ScratchDir& dir, const std::vector<std::string>& commands) 
 }
 
 // The answer of a command that ran out of memory: the error as its last line, after at most
-// part of the answer it would have given (a figure line written while it is made, ended where it
-// was cut so that the error stands on a line of its own).
+// part of the answer it would have given (a figure line written while it is made, cut off or
+// ended early).
 bool ranOut(const std::string& got, const std::string& whole) {
   std::string_view s = got;
   s = s.substr(0, s.size() - (s.size() - s.rfind('\n', s.size() - 2) - 1)); // without the prompt
@@ -271,9 +271,8 @@ bool ranOut(const std::string& got, const std::string& whole) {
   if (!s.ends_with(outOfMemoryLine))
     return false;
   s.remove_suffix(outOfMemoryLine.size());
-  if (whole.starts_with(s))
-    return true;
-  return s.ends_with('\n') && whole.starts_with(s.substr(0, s.size() - 1));
+  return whole.starts_with(s) ||
+         (s.ends_with('\n') && whole.starts_with(s.substr(0, s.size() - 1)));
 }
 
 // Runs the session with the failAt[i]-th allocation of command i failing (0: none). A command
@@ -404,6 +403,25 @@ TEST_F(Injection, FiguresListingsAndAssignments) {
   everyAllocationFails(program, {"!load Prog", "tree(2)", "?funs", "x = (1, f2(1, 2))", "x",
                                  "?vars", "y = big(3)", "first(rest(big(9000)))", "tree(1)", "x",
                                  "y", "first(rest(big(9000)))"});
+}
+
+// An enumeration and a comprehension set as a domain, a tuple of conditions, the figures of both
+// kinds and colours, the graph and set queries, and a reload that compiles every body anew.
+TEST_F(Injection, SetsFiguresOfEachKindGraphsAndReload) {
+  const std::string geo = "set Dir = {North, South}\n"
+                          "set Pos = {n in R | n > 0}\n"
+                          "step :: Pos X Dir -> Pos\n"
+                          "step(p, d) = p + 1 if d == North or p\n"
+                          "alt :: R* -> R\n"
+                          "alt(s) = 0 if isEmpty(s) or first(s) if (first(s) > 0, first(s) < 9) "
+                          "or -first(s)\n"
+                          "solid :: R -> Fig3D\n"
+                          "solid(r) = cube(r, r, r)\n"
+                          "paint :: R -> Fig\n"
+                          "paint(r) = color(rect(r, r), rgb(1, 0, 0))\n";
+  everyAllocationFails(geo, {"!load Prog", "step(2, North)", "alt(3 : 4 : [])", "solid(2)",
+                             "v = paint(1)", "?plot step", "?sets", "?set Pos", "?fun step", "v",
+                             "!reload", "step(3, South)", "alt(12 : [])", "solid(1)", "?plot alt"});
 }
 
 } // namespace
