@@ -529,6 +529,36 @@ inline double floorHundredths(double x) {
   // Adding +0 turns -0 into 0 and leaves every other number as it is.
   return detail::smallWhole(x) ? x + 0.0 : detail::floorHundredthsSlow(x);
 }
+// The arithmetic of numbers, as the operators "+", "-", "*", "/" and the negation "-" compute it
+// wherever it is computed (the built-ins, the compiled evaluation): the exact result floored to
+// hundredths.
+inline double addNumbers(double x, double y) {
+  return floorHundredths(x + y);
+}
+inline double subNumbers(double x, double y) {
+  return floorHundredths(x - y);
+}
+inline double mulNumbers(double x, double y) {
+  return floorHundredths(x * y);
+}
+inline double divNumbers(double x, double y) {
+  return floorHundredths(x / y);
+}
+inline double negNumber(double x) {
+  return floorHundredths(-x);
+}
+
+// The order of two reals, as the relations and the order of values read it: less, equal or
+// greater, a NaN greater on either side. Equality alone is the machine's.
+inline bool realEqual(double a, double b) {
+  return a == b;
+}
+inline int realCompare(double a, double b) {
+  if (a < b)
+    return -1;
+  return realEqual(a, b) ? 0 : 1;
+}
+
 // The value of floorHundredths(x).
 inline Val vr(double x) {
   return mkVR(floorHundredths(x));

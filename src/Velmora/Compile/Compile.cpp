@@ -430,10 +430,10 @@ EvalM<bool> runCond(const Cond& c, const Env& env) {
   Unit unit(env, &code);
   const CNode* cond = compileCond(unit, c, nullptr);
   Run run{&env.envV, {}, {}};
-  const int t = cond->test(*cond, nullptr, env.envC, run);
-  if (t < 0)
+  const Status t = cond->test(*cond, nullptr, env.envC, run);
+  if (t == failed)
     return std::move(run.failure);
-  return t == 1;
+  return t == done;
 }
 
 EvalM<CondPairs> runCheckConds(const Val& v, const CondPairs& pairs, const Env& env) {
@@ -445,10 +445,10 @@ EvalM<CondPairs> runCheckConds(const Val& v, const CondPairs& pairs, const Env& 
     const std::vector<Sym> own{intern(pair.first)};
     const CNode* cond = compileCond(unit, pair.second, &own);
     const Frame only{&own, &v, &sealedFrame, 0.0};
-    const int t = cond->test(*cond, &only, env.envC, run);
-    if (t < 0)
+    const Status t = cond->test(*cond, &only, env.envC, run);
+    if (t == failed)
       return std::move(run.failure);
-    if (t == 0)
+    if (t == isFalse)
       out.push_back(pair);
   }
   return out;

@@ -46,18 +46,22 @@ struct Run {
   Val stash;
 };
 
+// How an evaluation ended, for a number and for a condition alike: done (the number is there, or
+// the condition holds), isFalse (the condition does not hold), failed (the run's failure tells
+// why, or nothing for a silent failure), notNumber (a number was asked for and the value, of
+// another kind, waits in Run::stash).
+enum Status : int { done = 0, failed = 1, notNumber = 2, isFalse = 3 };
 // A number and how its evaluation ended, returned in registers.
-enum : int { done = 0, failed = 1, notNumber = 2 }; // notNumber: the value is in Run::stash
 struct NumR {
   double v;
-  int status;
+  Status status;
 };
 
 struct Node;
 struct CNode;
 using NumFn = NumR (*)(const Node&, const Frame*, int, Run&);
 using ValFn = bool (*)(const Node&, const Frame*, int, Run&, Val&);
-using TestFn = int (*)(const CNode&, const Frame*, int, Run&); // 1 true, 0 false, -1 failed
+using TestFn = Status (*)(const CNode&, const Frame*, int, Run&); // done, isFalse or failed
 
 // The parts of compiled code live in the blocks of their unit (below) and are never freed one by
 // one, so no destruction recurses along the nesting of the expressions.

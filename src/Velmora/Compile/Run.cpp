@@ -118,7 +118,7 @@ bool numeric(const Node& n) {
 
 // ---- Run-time set checks ----
 
-int numberPasses(const CompCheck& check, double x, int depth, Run& run);
+Status numberPasses(const CompCheck& check, double x, int depth, Run& run);
 
 [[gnu::noinline, gnu::cold]] void notInteger(Run& run, const SourcePos& pos) {
   run.failure = report<err::Expected>(pos, std::vector<Ty>{Ty{TyZ{}}}, Ty{TyR{}});
@@ -142,26 +142,27 @@ int numberPasses(const CompCheck& check, double x, int depth, Run& run);
     notInteger(run, n.ann->pos);
     return failure();
   }
-  const int t = numberPasses(*n.comp, x, depth, run);
-  if (t != 0)
-    return t > 0 ? number(x) : failure();
+  const Status t = numberPasses(*n.comp, x, depth, run);
+  if (t != isFalse)
+    return t == done ? number(x) : failure();
   const Val v{VR{x}}; // a false condition: the report, as for any value
   return checkComp(n, v, depth, run) ? number(x) : failure();
 }
-// The value order of two reals, NaN greater on either side, as the relations read it.
+// A relation between two reals, read from their order.
 template <RelOp R> inline bool relNumbers(double x, double y) {
+  const int c = realCompare(x, y);
   if constexpr (R == RelOp::Ne)
-    return !(x == y);
+    return !realEqual(x, y);
   else if constexpr (R == RelOp::Eq)
-    return x == y;
+    return realEqual(x, y);
   else if constexpr (R == RelOp::Lt)
-    return x < y;
+    return c < 0;
   else if constexpr (R == RelOp::Gt)
-    return !(x <= y);
+    return c > 0;
   else if constexpr (R == RelOp::Le)
-    return x <= y;
+    return c <= 0;
   else
-    return !(x < y);
+    return c >= 0;
 }
 
 // Whether a number passes a set whose every condition is a comparison with a number, known
@@ -214,6 +215,13 @@ inline const Val* inPlace(const Node& n, const Frame* f) {
 // The value of n into out, asked for in the way its type makes quickest.
 inline bool valueOf(const Node& n, const Frame* f, int depth, Run& run, Val& out) {
   return n.val(n, f, depth, run, out);
+}
+
+// An operand's value where it lies, or else evaluated into room; null when the evaluation failed.
+inline const Val* operand(const Node& n, const Frame* f, int depth, Run& run, Val& room) {
+  if (const Val* v = inPlace(n, f))
+    return v;
+  return valueOf(n, f, depth, run, room) ? &room : nullptr;
 }
 
 NumR numViaVal(const Node& n, const Frame* f, int depth, Run& run) {
@@ -332,13 +340,13 @@ bool isZero(const Val& v) {
 
 template <Arith A> inline double arith(double x, double y) {
   if constexpr (A == Arith::Add)
-    return floorHundredths(x + y);
+    return addNumbers(x, y);
   else if constexpr (A == Arith::Sub)
-    return floorHundredths(x - y);
+    return subNumbers(x, y);
   else if constexpr (A == Arith::Mul)
-    return floorHundredths(x * y);
+    return mulNumbers(x, y);
   else
-    return floorHundredths(x / y);
+    return divNumbers(x, y);
 }
 
 // The operator applied to the operands' values: the zero test of "/", the arithmetic on two
@@ -453,19 +461,13 @@ NumR arithNum(const Node& n0, const Frame* f, int depth, Run& run) {
 bool opVal(const Node& n0, const Frame* f, int depth, Run& run, Val& out) {
   const OpN& n = static_cast<const OpN&>(n0);
   Val av;
-  const Val* a = inPlace(*n.left, f);
-  if (!a) {
-    if (!valueOf(*n.left, f, depth, run, av))
-      return false;
-    a = &av;
-  }
+  const Val* a = operand(*n.left, f, depth, run, av);
+  if (!a)
+    return false;
   Val bv;
-  const Val* b = inPlace(*n.right, f);
-  if (!b) {
-    if (!valueOf(*n.right, f, depth, run, bv))
-      return false;
-    b = &bv;
-  }
+  const Val* b = operand(*n.right, f, depth, run, bv);
+  if (!b)
+    return false;
   return applyOp(n, *a, *b, depth, run, out);
 }
 
@@ -479,12 +481,9 @@ bool missingVal(const Node&, const Frame*, int, Run&, Val&) {
 bool preVal(const Node& n0, const Frame* f, int depth, Run& run, Val& out) {
   const PreN& n = static_cast<const PreN&>(n0);
   Val av;
-  const Val* a = inPlace(*n.operand, f);
-  if (!a) {
-    if (!valueOf(*n.operand, f, depth, run, av))
-      return false;
-    a = &av;
-  }
+  const Val* a = operand(*n.operand, f, depth, run, av);
+  if (!a)
+    return false;
   BuiltinResult r = n.fn->impl(*a);
   if (!r.ok()) {
     builtinFailure(run, r.failure(), n.ann->pos, n.ann->pos);
@@ -499,7 +498,7 @@ NumR negNum(const Node& n0, const Frame* f, int depth, Run& run) {
   const PreN& n = static_cast<const PreN&>(n0);
   const NumR a = n.operand->num(*n.operand, f, depth, run);
   if (a.status == done) [[likely]]
-    return checkNumber(n, floorHundredths(-a.v), depth, run);
+    return checkNumber(n, negNumber(a.v), depth, run);
   if (a.status == failed)
     return a;
   return numViaVal(n, f, depth, run);
@@ -509,9 +508,9 @@ NumR negNum(const Node& n0, const Frame* f, int depth, Run& run) {
 // recursion spends no frame of its own on the body.
 [[gnu::always_inline]] inline NumR bodyNumIn(const GNode& g, const Frame* f, int depth, Run& run) {
   for (const GNode::Alt& alt : g.alts) {
-    const int t = alt.guard->test(*alt.guard, f, depth, run);
-    if (t) {
-      if (t < 0)
+    const Status t = alt.guard->test(*alt.guard, f, depth, run);
+    if (t != isFalse) {
+      if (t == failed)
         return failure();
       return alt.value->num(*alt.value, f, depth, run);
     }
@@ -521,9 +520,9 @@ NumR negNum(const Node& n0, const Frame* f, int depth, Run& run) {
 [[gnu::always_inline]] inline bool bodyValIn(const GNode& g, const Frame* f, int depth, Run& run,
                                              Val& out) {
   for (const GNode::Alt& alt : g.alts) {
-    const int t = alt.guard->test(*alt.guard, f, depth, run);
-    if (t) {
-      if (t < 0)
+    const Status t = alt.guard->test(*alt.guard, f, depth, run);
+    if (t != isFalse) {
+      if (t == failed)
         return false;
       return alt.value->val(*alt.value, f, depth, run, out);
     }
@@ -537,21 +536,20 @@ NumR negNum(const Node& n0, const Frame* f, int depth, Run& run) {
   fail<err::EvalLimit>(run, n.ann->pos);
 }
 
-// One application deeper, unless that reaches the nesting limit or evaluation has used up its
-// share of the stack; both are refused with the nesting-limit error at the application.
+// Whether an application at depth may go one level deeper: it reaches neither the nesting limit
+// nor the end of evaluation's share of the stack. Every application's depth is tested here.
+inline bool roomForOneMore(int depth) {
+  return depth + 1 != limit && !stackNearlyFull();
+}
+
+// One application deeper, unless there is no room for it: that is refused with the nesting-limit
+// error at the application.
 inline bool enter(const ApN& n, int depth, Run& run) {
-  if (depth + 1 == limit || stackNearlyFull()) [[unlikely]] {
+  if (!roomForOneMore(depth)) [[unlikely]] {
     refuse(n, run);
     return false;
   }
   return true;
-}
-
-// The argument's value into out, asked for as a number when its type is one.
-inline bool argument(const Node& arg, const Frame* f, int depth, Run& run, Val& out) {
-  if (arg.kind == Kind::Arith)
-    return fromNumber(arg.num(arg, f, depth, run), run, out);
-  return arg.val(arg, f, depth, run, out);
 }
 
 bool builtinVal(const Node& n0, const Frame* f, int d, Run& run, Val& out) {
@@ -560,12 +558,9 @@ bool builtinVal(const Node& n0, const Frame* f, int d, Run& run, Val& out) {
     return false;
   const int depth = d + 1;
   Scratch av;
-  const Val* a = inPlace(*n.arg, f);
-  if (!a) {
-    if (!argument(*n.arg, f, depth, run, av.v))
-      return false;
-    a = &av.v;
-  }
+  const Val* a = operand(*n.arg, f, depth, run, av.v);
+  if (!a)
+    return false;
   if (n.firstOrRest && esVacia(*a)) {
     fail<err::EmptySec>(run, n.ann->pos, *n.name);
     return false;
@@ -631,12 +626,9 @@ inline const GNode& bodyOf(const CFun& fn) {
 
 [[gnu::noinline]] NumR userManyNum(const ApN& n, const Frame* f, int depth, Run& run) {
   Scratch av;
-  const Val* a = inPlace(*n.arg, f);
-  if (!a) {
-    if (!argument(*n.arg, f, depth, run, av.v))
-      return failure();
-    a = &av.v;
-  }
+  const Val* a = operand(*n.arg, f, depth, run, av.v);
+  if (!a)
+    return failure();
   Frame callee{};
   std::vector<Val> unbound;
   if (!bindMany(n, *a, f, run, callee, unbound))
@@ -654,24 +646,18 @@ NumR userNumAny(const Node& n0, const Frame* f, int d, Run& run) {
   if (fn.params.size() != 1) [[unlikely]]
     return userManyNum(n, f, depth, run);
   Scratch av;
-  const Val* a = inPlace(*n.arg, f);
-  if (!a) {
-    if (!argument(*n.arg, f, depth, run, av.v))
-      return failure();
-    a = &av.v;
-  }
+  const Val* a = operand(*n.arg, f, depth, run, av.v);
+  if (!a)
+    return failure();
   const Frame callee{&fn.params, a, f, 0.0};
   return checkOutcome(n, bodyNumIn(body, &callee, depth, run), depth, run);
 }
 
 [[gnu::noinline]] bool userManyVal(const ApN& n, const Frame* f, int depth, Run& run, Val& out) {
   Scratch av;
-  const Val* a = inPlace(*n.arg, f);
-  if (!a) {
-    if (!argument(*n.arg, f, depth, run, av.v))
-      return false;
-    a = &av.v;
-  }
+  const Val* a = operand(*n.arg, f, depth, run, av.v);
+  if (!a)
+    return false;
   Frame callee{};
   std::vector<Val> unbound;
   if (!bindMany(n, *a, f, run, callee, unbound) ||
@@ -690,12 +676,9 @@ bool userValAny(const Node& n0, const Frame* f, int d, Run& run, Val& out) {
   if (fn.params.size() != 1) [[unlikely]]
     return userManyVal(n, f, depth, run, out);
   Scratch av;
-  const Val* a = inPlace(*n.arg, f);
-  if (!a) {
-    if (!argument(*n.arg, f, depth, run, av.v))
-      return false;
-    a = &av.v;
-  }
+  const Val* a = operand(*n.arg, f, depth, run, av.v);
+  if (!a)
+    return false;
   const Frame callee{&fn.params, a, f, 0.0};
   if (!bodyValIn(body, &callee, depth, run, out))
     return false;
@@ -746,7 +729,7 @@ template <ArgWay W> NumR userNum(const Node& n0, const Frame* f, int d, Run& run
   const ApN& n = static_cast<const ApN&>(n0);
   const CFun& fn = *n.user;
   const GNode* body = fn.body;
-  if (!body || d + 1 == limit || stackNearlyFull() || fn.params.size() != 1 ||
+  if (!body || !roomForOneMore(d) || fn.params.size() != 1 ||
       (W == ArgWay::InPlace && absentArg(*n.arg, f))) [[unlikely]]
     return userNumAny(n0, f, d, run);
   const int depth = d + 1;
@@ -772,7 +755,7 @@ template <ArgWay W> bool userVal(const Node& n0, const Frame* f, int d, Run& run
   const ApN& n = static_cast<const ApN&>(n0);
   const CFun& fn = *n.user;
   const GNode* body = fn.body;
-  if (!body || d + 1 == limit || stackNearlyFull() || fn.params.size() != 1 ||
+  if (!body || !roomForOneMore(d) || fn.params.size() != 1 ||
       (W == ArgWay::InPlace && absentArg(*n.arg, f))) [[unlikely]]
     return userValAny(n0, f, d, run, out);
   const int depth = d + 1;
@@ -901,24 +884,24 @@ bool prodVal(const Node& n0, const Frame* f, int depth, Run& run, Val& out) {
 // The conditions of a set on a number: 1 when all are true, 0 when one is false, -1 when one
 // failed: the comparisons of the common set, or the conditions on a frame that binds the variable
 // to the number unboxed. Nothing is allocated.
-int numberPasses(const CompCheck& check, double x, int depth, Run& run) {
+Status numberPasses(const CompCheck& check, double x, int depth, Run& run) {
   if (check.comparesOnly)
-    return comparisonsHold(check, x) ? 1 : 0;
+    return comparisonsHold(check, x) ? done : isFalse;
   prepare(check);
   for (const CompCheck::Pair& p : check.pairs) {
     const Frame only{&p.var, nullptr, &sealedFrame, x};
-    const int t = p.cond->test(*p.cond, &only, depth, run);
-    if (t != 1)
+    const Status t = p.cond->test(*p.cond, &only, depth, run);
+    if (t != done)
       return t;
   }
-  return 1;
+  return done;
 }
 
 int compareVals(const Val& a, const Val& b) {
   const VR* x = std::get_if<VR>(&a.v);
   const VR* y = std::get_if<VR>(&b.v);
   if (x && y)
-    return x->number < y->number ? -1 : (x->number == y->number ? 0 : 1);
+    return realCompare(x->number, y->number);
   return valCompare(a, b);
 }
 
@@ -926,7 +909,7 @@ bool equalVals(const Val& a, const Val& b) {
   const VR* x = std::get_if<VR>(&a.v);
   const VR* y = std::get_if<VR>(&b.v);
   if (x && y)
-    return x->number == y->number;
+    return realEqual(x->number, y->number);
   return a == b;
 }
 
@@ -948,47 +931,41 @@ bool relates(const Val& a, RelOp rel, const Val& b) {
   brainExploded("src/Velmora/Eval:(33,32)-(39,66)|case");
 }
 
-int relValTest(const CNode& c0, const Frame* f, int depth, Run& run) {
+Status relValTest(const CNode& c0, const Frame* f, int depth, Run& run) {
   const RelN& c = static_cast<const RelN&>(c0);
   Val av;
-  const Val* a = inPlace(*c.left, f);
-  if (!a) {
-    if (!valueOf(*c.left, f, depth, run, av))
-      return -1;
-    a = &av;
-  }
+  const Val* a = operand(*c.left, f, depth, run, av);
+  if (!a)
+    return failed;
   Val bv;
-  const Val* b = inPlace(*c.right, f);
-  if (!b) {
-    if (!valueOf(*c.right, f, depth, run, bv))
-      return -1;
-    b = &bv;
-  }
-  return relates(*a, c.rel, *b) ? 1 : 0;
+  const Val* b = operand(*c.right, f, depth, run, bv);
+  if (!b)
+    return failed;
+  return relates(*a, c.rel, *b) ? done : isFalse;
 }
 
 // A relation between numeric operands whose value turned out not to be a number.
-[[gnu::noinline]] int relOtherLeft(const RelN& c, const Frame* f, int depth, Run& run) {
+[[gnu::noinline]] Status relOtherLeft(const RelN& c, const Frame* f, int depth, Run& run) {
   const Val a = std::move(run.stash);
   Val b;
   if (!valueOf(*c.right, f, depth, run, b))
-    return -1;
-  return relates(a, c.rel, b) ? 1 : 0;
+    return failed;
+  return relates(a, c.rel, b) ? done : isFalse;
 }
-[[gnu::noinline]] int relOtherRight(const RelN& c, double x, Run& run) {
+[[gnu::noinline]] Status relOtherRight(const RelN& c, double x, Run& run) {
   const Val a{VR{x}};
   const Val b = std::move(run.stash);
-  return relates(a, c.rel, b) ? 1 : 0;
+  return relates(a, c.rel, b) ? done : isFalse;
 }
 
 template <RelOp R, Shape L, Shape S>
-int relNumTest(const CNode& c0, const Frame* f, int depth, Run& run) {
+Status relNumTest(const CNode& c0, const Frame* f, int depth, Run& run) {
   const RelN& c = static_cast<const RelN&>(c0);
   double x;
   if constexpr (L == Shape::Any) {
     const NumR a = c.left->num(*c.left, f, depth, run);
     if (a.status != done) [[unlikely]]
-      return a.status == failed ? -1 : relOtherLeft(c, f, depth, run);
+      return a.status == failed ? failed : relOtherLeft(c, f, depth, run);
     x = a.v;
   } else if (!quick<L>(*c.left, f, x)) [[unlikely]] {
     return relNumTest<R, Shape::Any, S>(c0, f, depth, run);
@@ -997,45 +974,44 @@ int relNumTest(const CNode& c0, const Frame* f, int depth, Run& run) {
   if (S == Shape::Any || !quick<S>(*c.right, f, y)) {
     const NumR b = c.right->num(*c.right, f, depth, run);
     if (b.status != done) [[unlikely]]
-      return b.status == failed ? -1 : relOtherRight(c, x, run);
+      return b.status == failed ? failed : relOtherRight(c, x, run);
     y = b.v;
   }
-  return relNumbers<R>(x, y) ? 1 : 0;
+  return relNumbers<R>(x, y) ? done : isFalse;
 }
 
 // Both operands are evaluated before the unknown text ends the program.
-int relUnknownTest(const CNode& c0, const Frame* f, int depth, Run& run) {
+Status relUnknownTest(const CNode& c0, const Frame* f, int depth, Run& run) {
   const RelN& c = static_cast<const RelN&>(c0);
   Val a;
   Val b;
   if (!valueOf(*c.left, f, depth, run, a) || !valueOf(*c.right, f, depth, run, b))
-    return -1;
+    return failed;
   brainExploded("src/Velmora/Eval:(33,32)-(39,66)|case");
 }
 
-int predTest(const CNode& c0, const Frame* f, int depth, Run& run) {
+Status predTest(const CNode& c0, const Frame* f, int depth, Run& run) {
   const PredN& c = static_cast<const PredN&>(c0);
   if (!c.arg)
-    return 0;
-  if (const Val* v = inPlace(*c.arg, f))
-    return esVacia(*v) ? 1 : 0;
-  Val v;
-  if (!valueOf(*c.arg, f, depth, run, v))
-    return -1;
-  return esVacia(v) ? 1 : 0;
+    return isFalse;
+  Val room;
+  const Val* v = operand(*c.arg, f, depth, run, room);
+  if (!v)
+    return failed;
+  return esVacia(*v) ? done : isFalse;
 }
 
 // Every member is evaluated, a false one included; only a failure stops the members after it.
-int andTest(const CNode& c0, const Frame* f, int depth, Run& run) {
+Status andTest(const CNode& c0, const Frame* f, int depth, Run& run) {
   const AndN& c = static_cast<const AndN&>(c0);
   bool all = true;
   for (const CNode* m : c.members) {
-    const int t = m->test(*m, f, depth, run);
-    if (t < 0)
-      return -1;
-    all = all && t == 1;
+    const Status t = m->test(*m, f, depth, run);
+    if (t == failed)
+      return failed;
+    all = all && t == done;
   }
-  return all ? 1 : 0;
+  return all ? done : isFalse;
 }
 
 // The entry point of each pair of operand shapes.
@@ -1091,9 +1067,9 @@ bool bodyVal(const GNode& g, const Frame* f, int depth, Run& run, Val& out) {
   }
   if (n.test == Test::Comp) {
     if (const VR* r = std::get_if<VR>(&v.v)) {
-      const int t = numberPasses(*n.comp, r->number, depth, run);
-      if (t != 0)
-        return t > 0;
+      const Status t = numberPasses(*n.comp, r->number, depth, run);
+      if (t != isFalse)
+        return t == done;
     }
     return checkComp(n, v, depth, run);
   }
@@ -1104,15 +1080,28 @@ bool falseConds(const CompCheck& check, const Val& v, int depth, Run& run, CondP
   prepare(check);
   for (const CompCheck::Pair& p : check.pairs) {
     const Frame only{&p.var, &v, &sealedFrame, 0.0};
-    const int t = p.cond->test(*p.cond, &only, depth, run);
-    if (t < 0)
+    const Status t = p.cond->test(*p.cond, &only, depth, run);
+    if (t == failed)
       return false;
-    if (t == 0)
+    if (t == isFalse)
       out.emplace_back(p.source->var, p.source->cond);
   }
   return true;
 }
 
+// The entry points of each kind of node, num (its value as a number) and val (as a value):
+// - Lit and Slot: litNum/litVal and slotNum/slotVal; a number literal and a parameter that check
+//   nothing, or only that they are integers, are also read in place by their parents (shape).
+// - Free: freeVal, the lookup through the callers' frames and the prompt.
+// - Arith: arithNum for its operator and its operands' shapes, and valViaNum.
+// - Op: opVal, the operator's built-in; Missing: silent failure both ways.
+// - Pre: preVal, and negNum for a negation whose type is a number.
+// - ApUser: spreadNum/spreadVal for two to four parameters and a tuple expression of as many
+//   components; otherwise userNum/userVal by how the argument is had (in place, as a number, as
+//   a value), each falling back to userNumAny/userValAny, which bind several parameters from a
+//   tuple value. A number asked for as a value goes through valViaNum.
+// - ApBuiltin: builtinVal; ApMissing: apMissingVal; Prod: prodVal.
+// Every num that is not given is numViaVal.
 void wire(Node& n) {
   n.num = numViaVal;
   n.asNumber = n.kind == Kind::Arith || numeric(n);

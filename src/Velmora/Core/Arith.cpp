@@ -75,25 +75,25 @@ namespace builtins {
 BuiltinResult addV(const Val& a, const Val& b) {
   double x = realOperand(a, "C3.");
   double y = realOperand(b, "C3.");
-  return vr(x + y);
+  return mkVR(addNumbers(x, y));
 }
 
 BuiltinResult subV(const Val& a, const Val& b) {
   double x = realOperand(a, "C5.");
   double y = realOperand(b, "C5.");
-  return vr(x - y);
+  return mkVR(subNumbers(x, y));
 }
 
 BuiltinResult mulV(const Val& a, const Val& b) {
   double x = realOperand(a, "C4.");
   double y = realOperand(b, "C4.");
-  return vr(x * y);
+  return mkVR(mulNumbers(x, y));
 }
 
 BuiltinResult divV(const Val& a, const Val& b) {
   double x = realOperand(a, "C8.");
   double y = realOperand(b, "C8.");
-  return vr(x / y);
+  return mkVR(divNumbers(x, y));
 }
 
 BuiltinResult pow(const Val& a, const Val& b) {

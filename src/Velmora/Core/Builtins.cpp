@@ -173,7 +173,7 @@ std::optional<std::size_t> rangeLength(double a, double b, double c) {
 namespace builtins {
 
 BuiltinResult men(const Val& v) {
-  return vr(-real(v, Site{"men"}));
+  return mkVR(negNumber(real(v, Site{"men"})));
 }
 
 BuiltinResult round(const Val& v) {

@@ -20,15 +20,6 @@ int textCompare(std::string_view a, std::string_view b) {
   return sign(a.compare(b));
 }
 
-// Less, equal, or greater for anything else: a NaN on either side orders greater.
-int realCompare(double a, double b) {
-  if (a < b)
-    return -1;
-  if (a == b)
-    return 0;
-  return 1;
-}
-
 template <class T, class Eq>
 bool listEqual(const std::vector<T>& a, const std::vector<T>& b, Eq eq) {
   if (a.size() != b.size())
