@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,11 +34,13 @@ const double nan = std::numeric_limits<double>::quiet_NaN();
 
 // ---- Loading and evaluating as the front end does ----
 
-// The context after loading text from a file of its own, through the whole load path.
+// The context after loading text from a file of its own, through the whole load path. The name
+// holds the process's number: ctest runs the tests of this file in processes side by side, all
+// writing to the same temporary directory.
 Ctx loadText(const std::string& text) {
   static int files = 0;
   const std::string dir = testing::TempDir();
-  const std::string name = "FastPath" + std::to_string(++files);
+  const std::string name = "FastPath" + std::to_string(getpid()) + "N" + std::to_string(++files);
   {
     std::ofstream out(dir + name + ".vl");
     out << text;
