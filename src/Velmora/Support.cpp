@@ -31,27 +31,33 @@ ChunkHead& headOf(char* chunk) {
 constexpr std::size_t whollyFree = ~std::size_t{0};
 } // namespace
 
+namespace {
+// A new chunk for the pools: room in the index, then the chunk, then the change, so that a failed
+// allocation leaves the pools as they were. Out of line, so that carving from the chunk at hand
+// saves no registers for it.
+[[gnu::noinline]] void takeChunk() {
+  if (pools.chunks == pools.room) {
+    const std::size_t room = std::max<std::size_t>(64, pools.room * 2);
+    char** index = static_cast<char**>(::operator new(room * sizeof(char*)));
+    std::copy(pools.index, pools.index + pools.chunks, index);
+    ::operator delete(pools.index);
+    pools.index = index;
+    pools.room = room;
+  }
+  char* chunk = static_cast<char*>(::operator new(poolChunkBytes));
+  if (pools.chunk)
+    headOf(pools.chunk).carvedTo = pools.cursor;
+  pools.index[pools.chunks++] = chunk;
+  pools.chunk = chunk;
+  pools.cursor = chunk + poolGrain;
+  pools.end = chunk + poolChunkBytes;
+}
+} // namespace
+
 void* detail::carveNode(std::size_t sizeClass) {
   const std::size_t bytes = (sizeClass + 1) * poolGrain;
-  if (static_cast<std::size_t>(pools.end - pools.cursor) < bytes) {
-    // Room in the index, then the chunk, then the change: a failed allocation leaves the pools
-    // as they were.
-    if (pools.chunks == pools.room) {
-      const std::size_t room = std::max<std::size_t>(64, pools.room * 2);
-      char** index = static_cast<char**>(::operator new(room * sizeof(char*)));
-      std::copy(pools.index, pools.index + pools.chunks, index);
-      ::operator delete(pools.index);
-      pools.index = index;
-      pools.room = room;
-    }
-    char* chunk = static_cast<char*>(::operator new(poolChunkBytes));
-    if (pools.chunk)
-      headOf(pools.chunk).carvedTo = pools.cursor;
-    pools.index[pools.chunks++] = chunk;
-    pools.chunk = chunk;
-    pools.cursor = chunk + poolGrain;
-    pools.end = chunk + poolChunkBytes;
-  }
+  if (static_cast<std::size_t>(pools.end - pools.cursor) < bytes)
+    takeChunk();
   void* node = pools.cursor;
   pools.cursor += bytes;
   return node;

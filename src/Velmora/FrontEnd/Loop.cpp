@@ -90,9 +90,12 @@ const std::string& outOfMemory() {
 }
 // The same framed as writeOutput frames it, built in advance as well: writing it needs no memory.
 const std::string& outOfMemoryFramed(Framing f) {
+  if (f.web) {
+    static const std::string web = "OUT" + outOfMemory() + "\n";
+    return web;
+  }
   static const std::string plain = outOfMemory() + "\n";
-  static const std::string web = "OUT" + outOfMemory() + "\n";
-  return f.web ? web : plain;
+  return plain;
 }
 
 // Out of memory is the one failure that arrives as an exception: std::bad_alloc from an
@@ -181,9 +184,12 @@ Interp commandOf(const std::string& line, LineEditor& editor, Framing f) {
 // The line that ends a session at the end of its input.
 const std::string& endOfInput(Framing f) {
   // The web prefix belongs to the message id, so a catalogue translates it together.
+  if (f.web) {
+    static const std::string web = translate("OUTError reading command to interpretate.") + "\n";
+    return web;
+  }
   static const std::string plain = translate("Error reading command to interpretate.") + "\n";
-  static const std::string web = translate("OUTError reading command to interpretate.") + "\n";
-  return f.web ? web : plain;
+  return plain;
 }
 
 void run(Interp command, Ctx ctx, LineEditor& editor, Framing f) {
