@@ -179,10 +179,13 @@ inline NumR checkNumber(const Node& n, double x, int depth, Run& run) {
   return checkNumberSlow(n, x, depth, run);
 }
 
-// The check of a node whose value came back as a number or in the stash.
+// The check of a node whose value came back as a number or in the stash, out of line: an
+// application keeps no room in its frame for it, so that a deep recursion stays small.
 [[gnu::noinline]] NumR checkOutcomeSlow(const Node& n, NumR r, int depth, Run& run) {
+  if (r.status == failed)
+    return r;
   if (r.status == done)
-    return checkNumberSlow(n, r.v, depth, run);
+    return checkNumber(n, r.v, depth, run);
   Val v = std::move(run.stash); // the check may stash values of its own
   if (!checkValue(n, v, depth, run))
     return failure();
@@ -192,7 +195,13 @@ inline NumR checkNumber(const Node& n, double x, int depth, Run& run) {
 inline NumR checkOutcome(const Node& n, NumR r, int depth, Run& run) {
   if (n.test == Test::None) [[likely]]
     return r;
-  if (r.status == failed || (n.test == Test::Integer && r.status == done && isInteger(r.v)))
+  return checkOutcomeSlow(n, r, depth, run);
+}
+// The same with the integer test in line, for the applications of several parameters: measured,
+// it pays there and not in the one-parameter applications, whose frames it would enlarge.
+inline NumR checkOutcomeInLine(const Node& n, NumR r, int depth, Run& run) {
+  if (n.test == Test::None || r.status == failed ||
+      (n.test == Test::Integer && r.status == done && isInteger(r.v))) [[likely]]
     return r;
   return checkOutcomeSlow(n, r, depth, run);
 }
@@ -839,7 +848,7 @@ template <std::size_t N> NumR spreadNum(const Node& n0, const Frame* f, int d, R
   if (!spreadInto<N>(n, f, depth, run, slots))
     return failure();
   const Frame callee{&fn.params, slots.v, f, 0.0};
-  return checkOutcome(n, bodyNumIn(body, &callee, depth, run), depth, run);
+  return checkOutcomeInLine(n, bodyNumIn(body, &callee, depth, run), depth, run);
 }
 
 template <std::size_t N> bool spreadVal(const Node& n0, const Frame* f, int d, Run& run, Val& out) {
