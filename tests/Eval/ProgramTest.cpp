@@ -157,7 +157,9 @@ TEST(Program, AParameterTypedZHoldingAFractionIsRefusedWhereItIsRead) {
                   "right :: Z X Z -> R\n"
                   "right(a, b) = 1 if 2 < b or 0\n"
                   "both :: Z X Z -> R\n"
-                  "both(a, b) = 1 if a < b or 0\n");
+                  "both(a, b) = 1 if a < b or 0\n"
+                  "onward :: Z X Z -> R\n"
+                  "onward(a, b) = both(b, a)\n");
   ASSERT_TRUE(p.errors.empty()) << showErrors(p.errors);
   const auto refused = [](int line, int column) {
     return "Error: {file: P line: " + std::to_string(line) + " column: " + std::to_string(column) +
@@ -169,6 +171,8 @@ TEST(Program, AParameterTypedZHoldingAFractionIsRefusedWhereItIsRead) {
   EXPECT_EQ(run(p.ctx, "left(pair(1))"), "1");
   EXPECT_EQ(run(p.ctx, "right(pair(3))"), "1");
   EXPECT_EQ(run(p.ctx, "both(pair(3))"), "0");
+  EXPECT_EQ(run(p.ctx, "onward(pair(2.5))"), refused(10, 21)); // spread into another's frame
+  EXPECT_EQ(run(p.ctx, "onward(pair(3))"), "0");
 }
 
 // Up to four parameters are bound in slots of the application's own frame, more through a tuple;

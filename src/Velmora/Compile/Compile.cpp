@@ -242,7 +242,7 @@ private:
     const Sym s = own_ ? intern(x.name) : nullptr;
     std::size_t at = 0;
     if (slotOf(own_, s, at)) {
-      SlotN* n = start<SlotN>(unit_, Kind::Slot, x.ann);
+      SlotN* n = start<SlotN>(unit_, own_->size() == 1 ? Kind::Slot : Kind::SlotOfMany, x.ann);
       n->index = at;
       return finish(unit_, n);
     }

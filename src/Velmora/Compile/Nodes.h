@@ -50,7 +50,7 @@ struct Run {
 // the condition holds), isFalse (the condition does not hold), failed (the run's failure tells
 // why, or nothing for a silent failure), notNumber (a number was asked for and the value, of
 // another kind, waits in Run::stash).
-enum Status : int { done = 0, failed = 1, notNumber = 2, isFalse = 3 };
+enum Status : int { done = 0, isFalse = 1, failed = 2, notNumber = 3 };
 // A number and how its evaluation ended, returned in registers.
 struct NumR {
   double v;
@@ -72,6 +72,7 @@ class Unit;
 enum class Kind : std::uint8_t {
   Lit,
   Slot,
+  SlotOfMany, // a parameter of a function of several, which a shorter tuple may leave absent
   Free,
   Arith,
   Op,

@@ -179,10 +179,13 @@ inline NumR checkNumber(const Node& n, double x, int depth, Run& run) {
   return checkNumberSlow(n, x, depth, run);
 }
 
-// The check of a node whose value came back as a number or in the stash.
+// The check of a node whose value came back as a number or in the stash, out of line: an
+// application keeps no room in its frame for it, so that a deep recursion stays small.
 [[gnu::noinline]] NumR checkOutcomeSlow(const Node& n, NumR r, int depth, Run& run) {
+  if (r.status == failed)
+    return r;
   if (r.status == done)
-    return checkNumberSlow(n, r.v, depth, run);
+    return checkNumber(n, r.v, depth, run);
   Val v = std::move(run.stash); // the check may stash values of its own
   if (!checkValue(n, v, depth, run))
     return failure();
@@ -192,7 +195,13 @@ inline NumR checkNumber(const Node& n, double x, int depth, Run& run) {
 inline NumR checkOutcome(const Node& n, NumR r, int depth, Run& run) {
   if (n.test == Test::None) [[likely]]
     return r;
-  if (r.status == failed || (n.test == Test::Integer && r.status == done && isInteger(r.v)))
+  return checkOutcomeSlow(n, r, depth, run);
+}
+// The same with the integer test in line, for the applications of several parameters: measured,
+// it pays there and not in the one-parameter applications, whose frames it would enlarge.
+inline NumR checkOutcomeInLine(const Node& n, NumR r, int depth, Run& run) {
+  if (n.test == Test::None || r.status == failed ||
+      (n.test == Test::Integer && r.status == done && isInteger(r.v))) [[likely]]
     return r;
   return checkOutcomeSlow(n, r, depth, run);
 }
@@ -201,14 +210,14 @@ inline NumR checkOutcome(const Node& n, NumR r, int depth, Run& run) {
 inline const Val* inPlace(const Node& n, const Frame* f) {
   if (n.test != Test::None)
     return nullptr;
-  if (n.kind == Kind::Slot) {
-    if (!f->values)
-      return nullptr;
+  if (n.kind == Kind::Slot)
+    return f->values ? &f->values[static_cast<const SlotN&>(n).index] : nullptr;
+  if (n.kind == Kind::Lit)
+    return &static_cast<const LitN&>(n).value;
+  if (n.kind == Kind::SlotOfMany) {
     const Val* v = &f->values[static_cast<const SlotN&>(n).index];
     return isAbsent(*v) ? nullptr : v;
   }
-  if (n.kind == Kind::Lit)
-    return &static_cast<const LitN&>(n).value;
   return nullptr;
 }
 
@@ -262,7 +271,7 @@ NumR slotNum(const Node& n, const Frame* f, int depth, Run& run) {
   const Val& v = f->values[static_cast<const SlotN&>(n).index];
   if (const VR* r = std::get_if<VR>(&v.v))
     return checkNumber(n, r->number, depth, run);
-  if (isAbsent(v))
+  if (n.kind == Kind::SlotOfMany && isAbsent(v))
     return failure();
   if (!checkValue(n, v, depth, run))
     return failure();
@@ -280,7 +289,8 @@ bool slotVal(const Node& n, const Frame* f, int depth, Run& run, Val& out) {
   if (!f->values)
     return unboxed(n, f->number, depth, run, out);
   const Val& v = f->values[static_cast<const SlotN&>(n).index];
-  if (isAbsent(v) || (n.test != Test::None && !checkValue(n, v, depth, run)))
+  if ((n.kind == Kind::SlotOfMany && isAbsent(v)) ||
+      (n.test != Test::None && !checkValue(n, v, depth, run)))
     return false;
   out = v;
   return true;
@@ -699,12 +709,6 @@ inline Frame inPlaceFrame(const Node& arg, const CFun& fn, const Frame* f) {
   return Frame{&fn.params, &f->values[static_cast<const SlotN&>(arg).index], f, 0.0};
 }
 
-// An absent parameter read in place takes the general path, where reading it fails.
-inline bool absentArg(const Node& arg, const Frame* f) {
-  return arg.kind == Kind::Slot && f->values &&
-         isAbsent(f->values[static_cast<const SlotN&>(arg).index]);
-}
-
 // An argument asked for as a number that is not one: the value from the stash, bound boxed.
 [[gnu::noinline]] NumR userNumBoxed(const ApN& n, const GNode& body, const Frame* f, int depth,
                                     Run& run) {
@@ -729,8 +733,7 @@ template <ArgWay W> NumR userNum(const Node& n0, const Frame* f, int d, Run& run
   const ApN& n = static_cast<const ApN&>(n0);
   const CFun& fn = *n.user;
   const GNode* body = fn.body;
-  if (!body || !roomForOneMore(d) || fn.params.size() != 1 ||
-      (W == ArgWay::InPlace && absentArg(*n.arg, f))) [[unlikely]]
+  if (!body || !roomForOneMore(d) || fn.params.size() != 1) [[unlikely]]
     return userNumAny(n0, f, d, run);
   const int depth = d + 1;
   if constexpr (W == ArgWay::InPlace) {
@@ -755,8 +758,7 @@ template <ArgWay W> bool userVal(const Node& n0, const Frame* f, int d, Run& run
   const ApN& n = static_cast<const ApN&>(n0);
   const CFun& fn = *n.user;
   const GNode* body = fn.body;
-  if (!body || !roomForOneMore(d) || fn.params.size() != 1 ||
-      (W == ArgWay::InPlace && absentArg(*n.arg, f))) [[unlikely]]
+  if (!body || !roomForOneMore(d) || fn.params.size() != 1) [[unlikely]]
     return userValAny(n0, f, d, run, out);
   const int depth = d + 1;
   if constexpr (W == ArgWay::InPlace) {
@@ -846,7 +848,7 @@ template <std::size_t N> NumR spreadNum(const Node& n0, const Frame* f, int d, R
   if (!spreadInto<N>(n, f, depth, run, slots))
     return failure();
   const Frame callee{&fn.params, slots.v, f, 0.0};
-  return checkOutcome(n, bodyNumIn(body, &callee, depth, run), depth, run);
+  return checkOutcomeInLine(n, bodyNumIn(body, &callee, depth, run), depth, run);
 }
 
 template <std::size_t N> bool spreadVal(const Node& n0, const Frame* f, int d, Run& run, Val& out) {
@@ -994,11 +996,12 @@ Status predTest(const CNode& c0, const Frame* f, int depth, Run& run) {
   const PredN& c = static_cast<const PredN&>(c0);
   if (!c.arg)
     return isFalse;
-  Val room;
-  const Val* v = operand(*c.arg, f, depth, run, room);
-  if (!v)
+  if (const Val* v = inPlace(*c.arg, f)) // most often a parameter: no room to make
+    return esVacia(*v) ? done : isFalse;
+  Val v;
+  if (!valueOf(*c.arg, f, depth, run, v))
     return failed;
-  return esVacia(*v) ? done : isFalse;
+  return esVacia(v) ? done : isFalse;
 }
 
 // Every member is evaluated, a false one included; only a failure stops the members after it.
@@ -1122,6 +1125,7 @@ void wire(Node& n) {
     return;
   }
   case Kind::Slot:
+  case Kind::SlotOfMany:
     if (n.test != Test::Comp)
       n.shape = n.test == Test::None ? Shape::Slot : Shape::SlotZ;
     n.num = slotNum;
