@@ -254,7 +254,11 @@ Clean cleanRun(const ScratchDir& dir, const std::vector<std::string>& commands) 
     c.answers.push_back(child.ask(command).value_or(""));
     c.allocations.push_back(counter->made - before);
   }
+  // The end of the input is met without allocating: a session that ends out of memory still
+  // writes its last line and keeps its context.
+  const long beforeEnd = counter->made;
   auto [closing, status] = child.finish();
+  EXPECT_EQ(counter->made, beforeEnd);
   c.closing = closing;
   EXPECT_EQ(status, 0) << child.errors();
   return c;
