@@ -109,10 +109,9 @@ private:
   bool ok_;
 };
 
-// The step that yields no result and no error; it also follows every error report. The C
-// library's exit stays visible beside it, so calls of exit(status) in this namespace still find it.
-using std::exit;
-inline Failure exit() {
+// The step that yields no result and no error (a name nothing binds); it also follows every error
+// report.
+inline Failure silentFailure() {
   return Failure{};
 }
 // Reports e and fails.
@@ -129,8 +128,9 @@ template <class E, class... A> [[gnu::noinline, gnu::cold]] Failure report(A&&..
 // Evaluation against an environment
 // ---------------------------------------------------------------------------------------------
 
-// The nesting depth at which an application is refused: up to limit - 1 applications nest.
-inline constexpr int limit = 100000;
+// The nesting depth at which an application is refused: up to applicationNestingLimit - 1
+// applications nest.
+inline constexpr int applicationNestingLimit = 100000;
 
 // The first built-in function, and the first operator, of that name in env's tables, or null.
 const StdFun* lookupBuiltin(const Env& env, std::string_view name);

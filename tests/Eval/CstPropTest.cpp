@@ -145,8 +145,8 @@ TEST(CstProp, ErrorsAreReportedOnceByTheInnermostNodeInFoldingOrder) {
 TEST(CstProp, FoldingReachesTheNestingLimit) {
   ASSERT_TRUE(runOnLargeStack([] {
     const Ctx ctx = programOf({countFun()});
-    EXPECT_TRUE(propExp(ctx, ap("count", num(limit - 2))).errors.empty());
-    PropM<Exp> refused = propExp(ctx, ap("count", num(limit - 1), 3));
+    EXPECT_TRUE(propExp(ctx, ap("count", num(applicationNestingLimit - 2))).errors.empty());
+    PropM<Exp> refused = propExp(ctx, ap("count", num(applicationNestingLimit - 1), 3));
     ASSERT_EQ(refused.errors.size(), 1u);
     EXPECT_EQ(columnOf<err::EvalLimit>(refused.errors[0]), 20);
 
@@ -158,8 +158,8 @@ TEST(CstProp, FoldingReachesTheNestingLimit) {
         e = ap("count", e, i);
       return e;
     };
-    EXPECT_TRUE(propExp(ctx, nested(limit - 1)).errors.empty());
-    PropM<Exp> deep = propExp(ctx, nested(limit));
+    EXPECT_TRUE(propExp(ctx, nested(applicationNestingLimit - 1)).errors.empty());
+    PropM<Exp> deep = propExp(ctx, nested(applicationNestingLimit));
     ASSERT_EQ(deep.errors.size(), 1u);
     EXPECT_EQ(columnOf<err::EvalLimit>(deep.errors[0]), 1);
   }));

@@ -77,8 +77,9 @@ TEST(Eval, NestingLimitRefusesTheHundredThousandthApplicationWhereItStands) {
   onLargeStack([] {
     const Env env = envOf({countFun()});
     // count(n) nests n + 1 applications.
-    EXPECT_EQ(number(evalExp(ap("count", num(limit - 2), 3), env)), limit - 2);
-    EvalM<Val> tooDeep = evalExp(ap("count", num(limit - 1), 3), env);
+    EXPECT_EQ(number(evalExp(ap("count", num(applicationNestingLimit - 2), 3), env)),
+              applicationNestingLimit - 2);
+    EvalM<Val> tooDeep = evalExp(ap("count", num(applicationNestingLimit - 1), 3), env);
     const auto e = errorAs<err::EvalLimit>(tooDeep);
     ASSERT_TRUE(e);
     EXPECT_EQ(e->pos.column, 20); // the innermost, recursive application
@@ -89,7 +90,9 @@ TEST(Eval, TheDeepestRecursionFitsInAQuarterGigabyte) {
 #if !defined(NDEBUG) || defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "frame sizes are measured in release builds";
 #endif
-  onLargeStack([] { EXPECT_TRUE(evalExp(ap("count", num(limit - 2)), envOf({countFun()})).ok()); });
+  onLargeStack([] {
+    EXPECT_TRUE(evalExp(ap("count", num(applicationNestingLimit - 2)), envOf({countFun()})).ok());
+  });
   rusage usage{};
   ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
   EXPECT_LT(usage.ru_maxrss, 256L * 1024); // kilobytes, for the whole test program so far
@@ -102,11 +105,13 @@ TEST(Eval, DepthIsNestingNotATotal) {
     Exp sum = inf(ap("count", num(59999)), "+", ap("count", num(59999)));
     EXPECT_EQ(number(evalExp(sum, env)), 119998);
     // An application inside an argument counts one deeper than the one it is handed to.
-    EXPECT_EQ(number(evalExp(ap("count", ap("count", num(limit - 3))), env)), limit - 3);
-    EXPECT_TRUE(errorAs<err::EvalLimit>(evalExp(ap("count", ap("count", num(limit - 2))), env)));
+    EXPECT_EQ(number(evalExp(ap("count", ap("count", num(applicationNestingLimit - 3))), env)),
+              applicationNestingLimit - 3);
+    EXPECT_TRUE(errorAs<err::EvalLimit>(
+        evalExp(ap("count", ap("count", num(applicationNestingLimit - 2))), env)));
     // Built-in applications tick too.
     Env deeper = env;
-    deeper.envC = limit - 2;
+    deeper.envC = applicationNestingLimit - 2;
     EXPECT_TRUE(evalExp(ap(stdFunctionNameRound(), num(1)), deeper).ok());
     EXPECT_TRUE(errorAs<err::EvalLimit>(
         evalExp(ap(stdFunctionNameRound(), ap(stdFunctionNameRound(), num(1))), deeper)));
@@ -117,7 +122,8 @@ TEST(Eval, TheFirstFailureStopsATupleWithItsOneError) {
   // h would be refused at the nesting limit if it were applied.
   const Env env = envOf({countFun()});
   onLargeStack([&] {
-    EvalM<Val> r = evalExp(tuple({inf(num(1), "/", num(0), 2), ap("count", num(limit), 9)}), env);
+    EvalM<Val> r = evalExp(
+        tuple({inf(num(1), "/", num(0), 2), ap("count", num(applicationNestingLimit), 9)}), env);
     EXPECT_TRUE(errorAs<err::DivZero>(r));
   });
 }

@@ -396,7 +396,7 @@ EvalM<Val> runExp(const Exp& e, const Env& env) {
   } else if (const Var* x = std::get_if<Var>(&e->v)) {
     const Val* v = assocFind(env.envV, x->name);
     if (!v)
-      return exit();
+      return silentFailure();
     if (!testedAtRunTime(x->ann))
       return *v;
   }

@@ -549,7 +549,7 @@ NumR negNum(const Node& n0, const Frame* f, int depth, Run& run) {
 // Whether an application at depth may go one level deeper: it reaches neither the nesting limit
 // nor the end of evaluation's share of the stack. Every application's depth is tested here.
 inline bool roomForOneMore(int depth) {
-  return depth + 1 != limit && !stackNearlyFull();
+  return depth + 1 != applicationNestingLimit && !stackNearlyFull();
 }
 
 // One application deeper, unless there is no room for it: that is refused with the nesting-limit

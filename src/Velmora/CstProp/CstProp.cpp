@@ -22,9 +22,10 @@ template <class... F> Overloaded(F...) -> Overloaded<F...>;
 // levels deep around a parameter that is n^2 work. What the walk could still meet on its way
 // down is the nesting limit, so a silent node records how many applications its evaluation
 // enters before it fails, and the node around it is evaluated only when that count reaches the
-// limit.
+// limit (applicationNestingLimit).
 constexpr int notSilent = -1;
-constexpr int unknownTicks = limit; // forces a real evaluation of the nodes around
+constexpr int unknownTicks =
+    applicationNestingLimit; // forces a real evaluation of the nodes around
 
 struct Folded {
   Exp exp;
@@ -255,8 +256,8 @@ private:
 
   // A node whose children reported an error stays as it is. A node with a silent child fails
   // silently after entering ticksOf(the child's count) applications, unless that walk would
-  // reach the limit, when it is evaluated for the error. Otherwise its children are literals and
-  // it is evaluated.
+  // reach the nesting limit, when it is evaluated for the error. Otherwise its children are
+  // literals and it is evaluated.
   template <class TicksOf>
   Folded settle(const Exp& node, std::size_t errorsBefore, int silentChild, TicksOf ticksOf) {
     if (sink_.size() > errorsBefore)
@@ -264,7 +265,7 @@ private:
     if (silentChild == notSilent)
       return evaluate(node);
     const int ticks = std::min(ticksOf(silentChild), unknownTicks);
-    if (env_.envC + ticks >= limit)
+    if (env_.envC + ticks >= applicationNestingLimit)
       return evaluate(node);
     return Folded{node, ticks};
   }
