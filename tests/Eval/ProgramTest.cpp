@@ -159,7 +159,9 @@ TEST(Program, AParameterTypedZHoldingAFractionIsRefusedWhereItIsRead) {
                   "both :: Z X Z -> R\n"
                   "both(a, b) = 1 if a < b or 0\n"
                   "onward :: Z X Z -> R\n"
-                  "onward(a, b) = both(b, a)\n");
+                  "onward(a, b) = both(b, a)\n"
+                  "mean :: R X R -> Z\n"
+                  "mean(a, b) = (a + b) / 2\n");
   ASSERT_TRUE(p.errors.empty()) << showErrors(p.errors);
   const auto refused = [](int line, int column) {
     return "Error: {file: P line: " + std::to_string(line) + " column: " + std::to_string(column) +
@@ -173,6 +175,10 @@ TEST(Program, AParameterTypedZHoldingAFractionIsRefusedWhereItIsRead) {
   EXPECT_EQ(run(p.ctx, "both(pair(3))"), "0");
   EXPECT_EQ(run(p.ctx, "onward(pair(2.5))"), refused(10, 21)); // spread into another's frame
   EXPECT_EQ(run(p.ctx, "onward(pair(3))"), "0");
+  // An application of several parameters whose value is not whole, at the application.
+  EXPECT_EQ(run(p.ctx, "mean(1, 2)"),
+            "Error: {Interpreter column: 1}\n Expected elements of Z but found R.\n");
+  EXPECT_EQ(run(p.ctx, "mean(1, 3)"), "2");
 }
 
 // Up to four parameters are bound in slots of the application's own frame, more through a tuple;

@@ -516,7 +516,7 @@ NumR negNum(const Node& n0, const Frame* f, int depth, Run& run) {
 
 // A chain of alternatives is walked, not recursed. In line in the applications, so that a
 // recursion spends no frame of its own on the body.
-[[gnu::always_inline]] inline NumR bodyNumIn(const GNode& g, const Frame* f, int depth, Run& run) {
+inline NumR bodyNumIn(const GNode& g, const Frame* f, int depth, Run& run) {
   for (const GNode::Alt& alt : g.alts) {
     const Status t = alt.guard->test(*alt.guard, f, depth, run);
     if (t != isFalse) {
