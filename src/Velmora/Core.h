@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "Velmora/Figures.h"
+#include "Velmora/Operators.h"
 #include "Velmora/Support.h"
 
 namespace velmora {
@@ -586,9 +588,14 @@ inline bool isInteger(double x) {
 using BuiltinFn = BuiltinResult (*)(const Val&);
 using OperatorFn = BuiltinResult (*)(const Val&, const Val&);
 
+// A row of a table of built-ins or of operators. Its operation says which operator of the
+// language the row implements with that operation's own definition (builtins::men for the
+// negation, and so on); the evaluator runs such a row without calling impl. A row of another
+// table, whose implementation is its own, has none.
 struct StdFun {
   std::string name;
   BuiltinFn impl;
+  std::optional<Operation> operation = std::nullopt;
 };
 struct StdFunType {
   std::string name;
@@ -598,11 +605,12 @@ struct StdFunType {
 struct StdOp {
   std::string symbol;
   OperatorFn impl;
+  std::optional<Operation> operation = std::nullopt;
 };
 
-// The 29 built-in functions and their types, same names in the same order ("-" first, then the
-// translated names), and the seven operators "+", "-", "*", "/", "^", ":", "!". Built on first
-// use, after start-up has bound the text domain, and kept for the run.
+// The 29 built-in functions and their types, same names in the same order (the negation first,
+// then the translated names), and the seven infix operators, "+" first. Built on first use,
+// after start-up has bound the text domain, and kept for the run.
 const std::vector<StdFun>& stdF();
 // Where stdF() keeps its table, without building it: environments refer to the table by this
 // address from start-up on, and the names are translated on the first lookup of a built-in.

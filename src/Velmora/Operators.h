@@ -5,6 +5,7 @@
 // made of; whatever gives an operator its meaning can find it by its text or its operation.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -81,6 +82,26 @@ constexpr std::size_t rowOf(Operation op) {
 }
 constexpr const OperatorRow& operatorRow(Operation op) {
   return operatorRows[rowOf(op)];
+}
+
+// The infix row that an ASCII character begins, or -1: the table keeps the first characters of
+// the infix operators apart, so the character alone decides.
+inline constexpr auto infixRowByChar = [] {
+  std::array<std::int8_t, 0x80> rows{};
+  rows.fill(-1);
+  for (std::size_t i = 0; i < operatorCount; ++i)
+    if (operatorRows[i].fixity == Fixity::Infix)
+      rows[static_cast<unsigned char>(operatorRows[i].text.front())] = static_cast<std::int8_t>(i);
+  return rows;
+}();
+
+// The infix row of a text, or null; found by its first character, since the checker and the
+// warnings ask this of every operator in a program.
+constexpr const OperatorRow* infixOperator(std::string_view text) {
+  if (text.empty() || static_cast<unsigned char>(text.front()) >= 0x80)
+    return nullptr;
+  const int row = infixRowByChar[static_cast<unsigned char>(text.front())];
+  return row >= 0 && operatorRows[row].text == text ? &operatorRows[row] : nullptr;
 }
 
 // The row of an infix operator or relation by its text, or null (the prefix minus shares its

@@ -53,6 +53,19 @@ TEST(Tables, NamesInTableOrder) {
   EXPECT_EQ(stdF()[27].name, stdFunctionNameFirst());
 }
 
+// The evaluator runs a row that names its operation as that operation: the negation is the one
+// built-in that names one, and each operator names the infix operation of its text.
+TEST(Tables, RowsNameTheOperationsTheyDefine) {
+  for (const StdFun& f : stdF())
+    EXPECT_EQ(f.operation, f.name == "-" ? std::optional(Operation::Negate) : std::nullopt)
+        << f.name;
+  for (const StdOp& op : stdOp()) {
+    const OperatorRow* row = infixOperator(op.symbol);
+    ASSERT_NE(row, nullptr) << op.symbol;
+    EXPECT_EQ(op.operation, row->operation) << op.symbol;
+  }
+}
+
 TEST(Tables, Types) {
   const Ty r{TyR{}}, fig{TyFig{}}, fig3{TyFig3D{}}, any{TyAny{}};
   auto prod = [](std::vector<Ty> cs) { return Ty{TyProd{makeRc<std::vector<Ty>>(std::move(cs))}}; };

@@ -272,5 +272,29 @@ TEST(Eval, OneNodeFollowsTheTablesOfEveryEnvironmentItRunsIn) {
   }
 }
 
+// A row that names its operation is that operation's own definition, and where a number is
+// asked for the evaluator runs the operation without calling the row: a row whose
+// implementation disagrees shows which one ran. A row that names none is always called, and "/"
+// refuses a zero divisor only as the division.
+TEST(Eval, ARowNamingItsOperationRunsAsThatOperationOnNumbers) {
+  const Ty r{TyR{}};
+  auto eight = [](const Val&) -> BuiltinResult { return mkVR(8); };
+  auto nine = [](const Val&, const Val&) -> BuiltinResult { return mkVR(9); };
+  static const std::vector<StdFun> funs{{"-", eight, Operation::Negate}};
+  static const std::vector<StdOp> named{{"+", nine, Operation::Add}, {"/", nine, Operation::Div}};
+  static const std::vector<StdOp> unnamed{{"*", nine}, {"/", nine}};
+  Env env = envOf();
+  env.envF = &funs;
+  env.envO = &named;
+  const auto three = [&] { return num(3, 1, r); };
+  const Exp negation = node(ExpNode{OpPre{"-", three(), ann(1, r)}});
+  EXPECT_EQ(number(evalExp(inf(three(), "+", num(4, 1, r), 1, r), env)), 7);
+  EXPECT_EQ(number(evalExp(inf(negation, "+", num(4, 1, r), 1, r), env)), 1);
+  EXPECT_TRUE(errorAs<err::DivZero>(evalExp(inf(three(), "/", num(0, 1, r), 1, r), env)));
+  env.envO = &unnamed;
+  EXPECT_EQ(number(evalExp(inf(three(), "*", num(4, 1, r), 1, r), env)), 9);
+  EXPECT_EQ(number(evalExp(inf(three(), "/", num(0, 1, r), 1, r), env)), 9);
+}
+
 } // namespace
 } // namespace velmora

@@ -52,17 +52,24 @@ const std::size_t* slotOf(const std::vector<Sym>* own, Sym s, std::size_t& at) {
 
 // The kind of the operators the arithmetic runs without calling the built-in.
 bool arithOf(const StdOp& op, Arith& out) {
-  if (op.impl == &builtins::addV)
-    out = Arith::Add;
-  else if (op.impl == &builtins::subV)
-    out = Arith::Sub;
-  else if (op.impl == &builtins::mulV)
-    out = Arith::Mul;
-  else if (op.impl == &builtins::divV)
-    out = Arith::Div;
-  else
+  if (!op.operation) // a table's own implementation
     return false;
-  return true;
+  switch (*op.operation) {
+  case Operation::Add:
+    out = Arith::Add;
+    return true;
+  case Operation::Sub:
+    out = Arith::Sub;
+    return true;
+  case Operation::Mul:
+    out = Arith::Mul;
+    return true;
+  case Operation::Div:
+    out = Arith::Div;
+    return true;
+  default:
+    return false;
+  }
 }
 
 template <class T> T* start(Unit& unit, Kind kind, const Ann& ann) {
@@ -77,21 +84,31 @@ bool testedAtRunTime(const Ann& ann) {
 }
 
 bool relOf(const std::string& text, RelOp& out) {
-  if (text == "/=")
-    out = RelOp::Ne;
-  else if (text == "==")
-    out = RelOp::Eq;
-  else if (text == ">")
-    out = RelOp::Gt;
-  else if (text == "<")
-    out = RelOp::Lt;
-  else if (text == "<=")
-    out = RelOp::Le;
-  else if (text == ">=")
-    out = RelOp::Ge;
-  else
+  const OperatorRow* row = operatorOfText(text, Fixity::Relation);
+  if (!row)
     return false;
-  return true;
+  switch (row->operation) {
+  case Operation::Ne:
+    out = RelOp::Ne;
+    return true;
+  case Operation::Eq:
+    out = RelOp::Eq;
+    return true;
+  case Operation::Gt:
+    out = RelOp::Gt;
+    return true;
+  case Operation::Lt:
+    out = RelOp::Lt;
+    return true;
+  case Operation::Le:
+    out = RelOp::Le;
+    return true;
+  case Operation::Ge:
+    out = RelOp::Ge;
+    return true;
+  default:
+    return false;
+  }
 }
 
 // A number read where it lies, with no check of its own: a parameter of type R or a set that
@@ -263,7 +280,7 @@ private:
     n->right = exp(o.right);
     n->op = op;
     n->arith = a;
-    n->divText = o.op == "/";
+    n->divText = op->operation == Operation::Div;
     return finish(unit_, n);
   }
 

@@ -143,7 +143,7 @@ struct OpN : Node {
   const Node* right;
   const StdOp* op;
   Arith arith;
-  bool divText; // the text "/", which refuses a zero divisor
+  bool divText; // the division, which refuses a zero divisor
 };
 struct PreN : Node {
   const StdFun* fn;

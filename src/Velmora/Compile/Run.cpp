@@ -1162,7 +1162,7 @@ void wire(Node& n) {
     return;
   case Kind::Pre:
     n.val = preVal;
-    if (static_cast<const PreN&>(n).fn->impl == &builtins::men && numeric(n))
+    if (static_cast<const PreN&>(n).fn->operation == Operation::Negate && numeric(n))
       n.num = negNum;
     return;
   case Kind::ApUser: {

@@ -430,7 +430,7 @@ const std::vector<StdFun>& stdF() {
   using builtins::round;
   static const bool built = [] {
     stdFStorage() = {
-        {"-", men},
+        {std::string(operatorRow(Operation::Negate).text), men, Operation::Negate},
         {stdFunctionNameRound(), round},
         {stdFunctionNameSine(), sen},
         {stdFunctionNameCosine(), builtins::cos},
@@ -476,7 +476,7 @@ const std::vector<StdFunType>& stdFT() {
     const Ty r2 = tyProd({r, r});
     const Ty r3 = tyProd({r, r, r});
     return new std::vector<StdFunType>{
-        {"-", r, r},
+        {std::string(operatorRow(Operation::Negate).text), r, r},
         {stdFunctionNameRound(), r, r},
         {stdFunctionNameSine(), r, r},
         {stdFunctionNameCosine(), r, r},
@@ -510,12 +510,40 @@ const std::vector<StdFunType>& stdFT() {
   return *table;
 }
 
+namespace {
+// The definition of each infix operation, in the order the lookup tries them: the commonest
+// first.
+struct InfixDefinition {
+  Operation operation;
+  OperatorFn impl;
+};
+constexpr InfixDefinition infixDefinitions[] = {
+    {Operation::Add, builtins::addV},     {Operation::Sub, builtins::subV},
+    {Operation::Mul, builtins::mulV},     {Operation::Div, builtins::divV},
+    {Operation::Power, builtins::pow},    {Operation::Cons, builtins::cons},
+    {Operation::Project, builtins::proy},
+};
+
+constexpr bool everyInfixOperatorDefinedOnce() {
+  for (const OperatorRow& r : operatorRows) {
+    int found = 0;
+    for (const InfixDefinition& d : infixDefinitions)
+      found += d.operation == r.operation;
+    if (found != (r.fixity == Fixity::Infix ? 1 : 0))
+      return false;
+  }
+  return true;
+}
+static_assert(everyInfixOperatorDefinedOnce());
+} // namespace
+
 const std::vector<StdOp>& stdOp() {
-  using namespace builtins;
-  static const auto* table = new std::vector<StdOp>{
-      {"+", addV},          {"-", subV}, {"*", mulV}, {"/", divV},
-      {"^", builtins::pow}, {":", cons}, {"!", proy},
-  };
+  static const auto* table = [] {
+    auto* rows = new std::vector<StdOp>;
+    for (const InfixDefinition& d : infixDefinitions)
+      rows->push_back(StdOp{std::string(operatorRow(d.operation).text), d.impl, d.operation});
+    return rows;
+  }();
   return *table;
 }
 

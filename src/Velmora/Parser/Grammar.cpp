@@ -89,7 +89,8 @@ auto commaSym = [](ParseRun& c, State s) { return symbol(c, s, c.voc().comma); }
 // "(" zero or more elements separated by "," ")", in one frame, each element read going to
 // sink. Every element's trailing items join the failed "," after it.
 template <class T, class Sink>
-Reply<NoValue> parenElements(ParseRun& c, State s, Reply<T> (*elem)(ParseRun&, State), Sink&& sink) {
+Reply<NoValue> parenElements(ParseRun& c, State s, Reply<T> (*elem)(ParseRun&, State),
+                             Sink&& sink) {
   const Vocab& v = c.voc();
   Steps q(c, s);
   Reply<NoValue> open = symbol(c, s, v.lparen);
@@ -123,7 +124,8 @@ Reply<NoValue> parenElements(ParseRun& c, State s, Reply<T> (*elem)(ParseRun&, S
   return q.ok(NoValue{});
 }
 
-template <class T> Reply<std::vector<T>> parenList(ParseRun& c, State s, Reply<T> (*elem)(ParseRun&, State)) {
+template <class T>
+Reply<std::vector<T>> parenList(ParseRun& c, State s, Reply<T> (*elem)(ParseRun&, State)) {
   std::vector<T> out;
   Reply<NoValue> r = parenElements(c, s, elem, [&](T&& x) { out.push_back(std::move(x)); });
   return Reply<std::vector<T>>{r.ok, r.consumed, std::move(out), r.st, std::move(r.err)};
@@ -394,17 +396,9 @@ constexpr auto kLevelOps = [] {
   return levels;
 }();
 
-// The infix row that an ASCII character begins, or -1: the character alone decides.
-constexpr auto kInfixByChar = [] {
-  std::array<std::int8_t, 0x80> rows{};
-  rows.fill(-1);
-  for (std::size_t i = 0; i < operatorCount; ++i)
-    if (operatorRows[i].fixity == Fixity::Infix)
-      rows[static_cast<unsigned char>(operatorRows[i].text.front())] = static_cast<std::int8_t>(i);
-  return rows;
-}();
+// The infix row that a character begins, or -1.
 inline int infixRowAt(char32_t ch) {
-  return ch < 0x80 ? kInfixByChar[ch] : -1;
+  return ch < 0x80 ? infixRowByChar[ch] : -1;
 }
 
 // The first characters of the operators of the table's infix levels.
@@ -562,7 +556,8 @@ Reply<const Word*> pRelOp(ParseRun& c, State s) {
   for (std::size_t i = 0; i < operatorCount; ++i)
     if (operatorRows[i].fixity == Fixity::Relation) {
       const Word* w = &v.operators[i];
-      Reply<const Word*> r = mapReply<const Word*>(reservedOp(c, s, *w), [&](NoValue) { return w; });
+      Reply<const Word*> r =
+          mapReply<const Word*>(reservedOp(c, s, *w), [&](NoValue) { return w; });
       if (ch.decides(r))
         return r;
     }
@@ -723,8 +718,8 @@ Reply<ExpG> pExpG(ParseRun& c, State s) {
     if (!q.step(e))
       return q.fail<ExpG>();
     Reply<NoValue> kif = c.track || keywordMatches(c, q.st, v.if_)
-                          ? keyword(c, q.st, v.if_)
-                          : failReply<NoValue>(false, Err{posOf(q.st), {}});
+                             ? keyword(c, q.st, v.if_)
+                             : failReply<NoValue>(false, Err{posOf(q.st), {}});
     if (!kif.ok) {
       Reply<NoValue> none = emptyOk(q.st, std::move(kif));
       q.step(none);
