@@ -589,6 +589,14 @@ bool apMissingVal(const Node& n0, const Frame*, int d, Run& run, Val&) {
   return false;
 }
 
+// A tuple's components, in order, where they lie: the frame of a spread tuple points at them.
+inline std::size_t componentCount(const VProd& p) {
+  return p.components ? p.components->components.size() : 0;
+}
+inline const Val* componentsOf(const VProd& p) {
+  return p.components ? p.components->components.data() : nullptr;
+}
+
 // The frame of a function of none or several parameters: the components of its tuple argument,
 // as many as the shorter of the two lists has. A parameter past the end of a shorter tuple is not
 // bound by the application: it is the name as the callers' frames and the prompt bind it, looked
@@ -603,14 +611,14 @@ bool apMissingVal(const Node& n0, const Frame*, int d, Run& run, Val&) {
     out = Frame{&fn.params, nullptr, caller, 0.0};
     return true;
   }
-  const std::size_t found = prod->components ? prod->components->components.size() : 0;
+  const std::size_t found = componentCount(*prod);
   if (found >= fn.params.size()) {
-    out = Frame{&fn.params, prod->components->components.data(), caller, 0.0};
+    out = Frame{&fn.params, componentsOf(*prod), caller, 0.0};
     return true;
   }
   unbound.reserve(fn.params.size());
   for (std::size_t i = 0; i < found; ++i)
-    unbound.push_back(prod->components->components[i]);
+    unbound.push_back(componentsOf(*prod)[i]);
   for (std::size_t i = found; i < fn.params.size(); ++i) {
     const Val* v = nullptr;
     double x = 0;
