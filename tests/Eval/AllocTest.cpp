@@ -1,5 +1,6 @@
-// Arithmetic on reals and applications of one-parameter functions allocate nothing: the heap
-// allocations of this program are counted.
+// Arithmetic on reals, applications of one-parameter functions and of several, and the checks of
+// integers and of sets that compare with numbers allocate nothing: the heap allocations of this
+// program are counted.
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "Trees.h"
+#include "Velmora/CstProp.h"
+#include "Velmora/Parser.h"
 
 namespace {
 std::atomic<long> allocations{0};
@@ -62,6 +65,31 @@ TEST(Alloc, ApplicationsOfOneParameterAllocateNothing) {
     GTEST_SKIP();
   const Env env = envOf({countFun()});
   EXPECT_EQ(allocationsOf(ap("count", num(1000), 1, tyZ()), env), 0);
+}
+
+// A set check on success and a function of two parameters applied to a tuple expression: no tuple,
+// no value and no frame is allocated.
+TEST(Alloc, ApplicationsOfSeveralParametersAndSetChecksAllocateNothing) {
+  if (!VELMORA_COUNT_ALLOCATIONS)
+    GTEST_SKIP();
+  auto parsed = parseProgram("P", "set Nat = {n in Z | n >= 0}\n"
+                                  "acc :: Nat X Z -> Z\n"
+                                  "acc(n, a) = a if n == 0 or acc(n - 1, a + n)\n");
+  ASSERT_TRUE(std::holds_alternative<ProgramFile>(parsed));
+  const ProgramFile& f = std::get<ProgramFile>(parsed);
+  Program program{f.sets, f.funs};
+  Ctx c = initCtx("P", "", false, false);
+  c.ctxC = Table<TConj>(initCnjs(program.sets));
+  c.ctxE = initEnv(program.funs);
+  auto [checked, errors] = runCheck(program, c);
+  ASSERT_TRUE(errors.empty());
+  auto [folded, foldErrors] = cstProp(checked);
+  ASSERT_TRUE(foldErrors.empty());
+  auto line = parseInterp("acc(1000, 0)");
+  ASSERT_TRUE(std::holds_alternative<Interp>(line));
+  CheckM<Exp> e = ckExp(folded, std::get<interp::Eval>(std::get<Interp>(line).v).exp, Ty{TyAny{}});
+  ASSERT_TRUE(e.errors.empty());
+  EXPECT_EQ(allocationsOf(e.value, folded.ctxE), 0);
 }
 
 } // namespace
