@@ -27,7 +27,11 @@ Sym intern(std::string_view name);
 // literal, or in the frame of the application.
 struct Frame {
   const std::vector<Sym>* names; // the parameters, in order
-  const Val* values;             // null: one parameter, bound to the number below
+  // The parameters' values, in order; null in three cases, told apart by names: a one-parameter
+  // application bound unboxed to number (names holds one name), a function of no parameters
+  // (names is empty), and sealedFrame (names is null too), which ends every lookup. A parameter
+  // is read from number exactly when values is null.
+  const Val* values;
   const Frame* next;
   // A one-parameter application whose argument is a number keeps it here, unboxed: a recursion
   // through such applications builds no value per level.
@@ -69,21 +73,35 @@ struct Owned {};
 
 class Unit;
 
+// What a node computes; wire() picks its entry points from the kind once, when it is compiled.
 enum class Kind : std::uint8_t {
-  Lit,
-  Slot,
+  Lit,        // a literal (LitN): its normalised value, and its number when it is one
+  Slot,       // a parameter of the function being compiled, read by position in its frame (SlotN)
   SlotOfMany, // a parameter of a function of several, which a shorter tuple may leave absent
-  Free,
-  Arith,
-  Op,
-  Missing, // an operator or function name neither table holds
-  Pre,
-  ApUser,
-  ApBuiltin,
-  ApMissing,
-  Prod,
+  Free,       // any other variable (FreeN): the callers' frames by symbol, then the prompt's
+              // variables by name; nothing past sealedFrame
+  Arith,      // "+", "-", "*" or "/" bound to the built-in arithmetic (OpN): two numbers are
+              // combined here, with the hundredths floor; other operands go to the operator
+  Op,         // any other operator the table holds (OpN), applied through its implementation;
+              // the division refuses a zero divisor in both kinds
+  Missing,    // an operator or prefix name neither table holds (a plain Node): fails silently,
+              // its operands never evaluated
+  Pre,        // a prefix operator (PreN): the built-in function of its name on the operand
+  ApUser,     // an application of a user function (ApN::user), in a frame of its own
+  ApBuiltin,  // an application of a built-in function (ApN::builtin), which wins over a user
+              // function of the same name; "first" and "rest" refuse an empty sequence
+  ApMissing,  // an application of a name that is neither: it counts as an application for the
+              // nesting limit (reported there), else fails silently without evaluating its argument
+  Prod,       // a tuple of its components' values (ProdN)
 };
-enum class Test : std::uint8_t { None, Integer, Comp };
+// The check of a node's value at run time, decided by the node's type.
+enum class Test : std::uint8_t {
+  None,    // any other type: the value is used as it comes
+  Integer, // Z: a number that rounding half to even leaves unchanged, else Expected Z at the
+           // node; a value that is not a number there is an internal error
+  Comp,    // a comprehension set: a value for which every condition of the set holds (comp,
+           // compiled on first use), else NoCond with the false conditions
+};
 
 enum class RelOp : std::uint8_t { Ne, Eq, Lt, Gt, Le, Ge };
 
