@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "Velmora/BuiltinSets.h"
 #include "Velmora/Core.h"
 #include "Velmora/ReservedNames.h"
 #include "Velmora/Translate.h"
@@ -116,11 +117,11 @@ void appendVal(std::string& out, const Val& v) {
 
 void appendTy(std::string& out, const Ty& t) {
   std::visit(Cases{
-                 [&](const TyZ&) { out += "Z"; },
-                 [&](const TyR&) { out += "R"; },
-                 [&](const TyFig&) { out += "Fig"; },
-                 [&](const TyFig3D&) { out += "Fig3D"; },
-                 [&](const TyColor&) { out += "Color"; },
+                 [&](const TyZ&) { out += builtinSetNameOf<BuiltinSet::Z>; },
+                 [&](const TyR&) { out += builtinSetNameOf<BuiltinSet::R>; },
+                 [&](const TyFig&) { out += builtinSetNameOf<BuiltinSet::Fig>; },
+                 [&](const TyFig3D&) { out += builtinSetNameOf<BuiltinSet::Fig3D>; },
+                 [&](const TyColor&) { out += builtinSetNameOf<BuiltinSet::Color>; },
                  [&](const TyEnum& e) { out += e.name; },
                  [&](const TyProd& p) {
                    out += '(';
@@ -144,11 +145,11 @@ void appendTy(std::string& out, const Ty& t) {
 
 void appendConj(std::string& out, const Conj& c) {
   std::visit(Cases{
-                 [&](const conj::Z&) { out += "Z"; },
-                 [&](const conj::R&) { out += "R"; },
-                 [&](const conj::Fig&) { out += "Fig"; },
-                 [&](const conj::Fig3D&) { out += "Fig3D"; },
-                 [&](const conj::Color&) { out += "Color"; },
+                 [&](const conj::Z&) { out += builtinSetNameOf<BuiltinSet::Z>; },
+                 [&](const conj::R&) { out += builtinSetNameOf<BuiltinSet::R>; },
+                 [&](const conj::Fig&) { out += builtinSetNameOf<BuiltinSet::Fig>; },
+                 [&](const conj::Fig3D&) { out += builtinSetNameOf<BuiltinSet::Fig3D>; },
+                 [&](const conj::Color&) { out += builtinSetNameOf<BuiltinSet::Color>; },
                  [&](const conj::CNom& n) { out += n.name; },
                  [&](const conj::Prod& p) {
                    if (p.factors)
