@@ -94,7 +94,7 @@ void appendVal(std::string& out, const Val& v) {
                      }
                      // Pushed in reverse: the element, its ":", then the rest.
                      stack.push_back(SeqRest{rest.cell->tail.get()});
-                     stack.push_back(std::string_view(":"));
+                     stack.push_back(operatorRow(Operation::Cons).text);
                      stack.push_back(&rest.cell->head);
                    },
                    [&](ProdRest rest) {
@@ -115,6 +115,14 @@ void appendVal(std::string& out, const Val& v) {
 // Types, set expressions, expressions and conditions nest only as deep as the program text that
 // they come from; they recurse, on the large command stack.
 
+namespace {
+// A type's components stand apart, a set body's factors close together.
+const std::string& spacedCross() {
+  static const std::string text = std::string(" ").append(symbolCross).append(" ");
+  return text;
+}
+} // namespace
+
 void appendTy(std::string& out, const Ty& t) {
   std::visit(Cases{
                  [&](const TyZ&) { out += builtinSetNameOf<BuiltinSet::Z>; },
@@ -126,14 +134,14 @@ void appendTy(std::string& out, const Ty& t) {
                  [&](const TyProd& p) {
                    out += '(';
                    if (p.components)
-                     appendJoined(out, *p.components, " X ",
+                     appendJoined(out, *p.components, spacedCross(),
                                   [&](const Ty& member) { appendTy(out, member); });
                    out += ')';
                  },
                  [&](const TySec& s) {
                    if (s.element)
                      appendTy(out, *s.element);
-                   out += '*';
+                   out += symbolSequence;
                  },
                  [&](const TyComp& c) { out += c.name; },
                  [&](const TyAny&) { out += "A"; },
@@ -153,13 +161,13 @@ void appendConj(std::string& out, const Conj& c) {
                  [&](const conj::CNom& n) { out += n.name; },
                  [&](const conj::Prod& p) {
                    if (p.factors)
-                     appendJoined(out, *p.factors, "X",
+                     appendJoined(out, *p.factors, symbolCross,
                                   [&](const Conj& factor) { appendConj(out, factor); });
                  },
                  [&](const conj::Sec& s) {
                    if (s.element)
                      appendConj(out, *s.element);
-                   out += '*';
+                   out += symbolSequence;
                  },
                  [&](const conj::Any&) { out += wordAny(); },
              },
