@@ -28,5 +28,7 @@ constexpr std::string_view builtinSetName(BuiltinSet s) {
       return r.name;
   return {};
 }
+// The name of a set known where it is written, found when compiling.
+template <BuiltinSet S> inline constexpr std::string_view builtinSetNameOf = builtinSetName(S);
 
 } // namespace velmora

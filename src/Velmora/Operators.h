@@ -122,6 +122,29 @@ inline constexpr int operatorLevels = [] {
   return n;
 }();
 
+// The operations that take numbers and give a number: both operands and the result are typed R.
+constexpr bool onNumbers(Operation op) {
+  switch (op) {
+  case Operation::Power:
+  case Operation::Mul:
+  case Operation::Div:
+  case Operation::Add:
+  case Operation::Sub:
+  case Operation::Negate:
+    return true;
+  case Operation::Project:
+  case Operation::Cons:
+  case Operation::Eq:
+  case Operation::Ne:
+  case Operation::Lt:
+  case Operation::Le:
+  case Operation::Gt:
+  case Operation::Ge:
+    return false;
+  }
+  return false;
+}
+
 namespace detail {
 constexpr bool operatorTableIsSound() {
   for (std::size_t i = 0; i < operatorCount; ++i) {

@@ -61,6 +61,28 @@ TEST(Warnings, ApplicationsProjectionsAndTheirOrder) {
     EXPECT_EQ(ws[i], expected[i]) << showWarning(ws[i]);
 }
 
+// Every arithmetic operator warns as arithmetic; a projection warns of its component's set.
+TEST(Warnings, EachOperatorWarnsOfItsOwnKind) {
+  CDef nat = natSet();
+  Program p{{nat}, {}};
+  const char* const arithmetic[] = {"+", "-", "*", "/", "^"};
+  for (int i = 0; i < 5; ++i)
+    p.funs.push_back(fun("f" + std::to_string(i), cR(), cNom("Nat"), {"x"},
+                         op(var("x"), arithmetic[i], num(1), at(i + 1, 8)), at(i + 1, 1)));
+  p.funs.push_back(fun("t", cProd({cR(), cR()}), cNom("Nat"), {"a", "b"},
+                       op(tup({var("a"), var("b")}), "!", num(1), at(6, 8)), at(6, 1)));
+  const Ctx c = loaded(p, true, true);
+  const Ty natTy = cnjToTy(c, false, cNom("Nat")).value;
+  std::vector<Warning> expected;
+  for (int i = 0; i < 5; ++i)
+    expected.push_back(Warning{wrnk::ASub{at(i + 1, 8), natTy, tR()}});
+  expected.push_back(Warning{wrnk::Sub{at(6, 8), natTy, tR()}});
+  const Warnings ws = wrnProgram(c);
+  ASSERT_EQ(ws.size(), expected.size()) << showWrns(ws);
+  for (std::size_t i = 0; i < ws.size(); ++i)
+    EXPECT_EQ(ws[i], expected[i]) << showWarning(ws[i]);
+}
+
 TEST(Warnings, StrictSubsets) {
   Ty overR = tComp("P", tR(), {});
   Ty overZ = tComp("N", tZ(), {});

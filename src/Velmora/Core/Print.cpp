@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "Velmora/BuiltinSets.h"
 #include "Velmora/Core.h"
 #include "Velmora/ReservedNames.h"
 #include "Velmora/Translate.h"
@@ -93,7 +94,7 @@ void appendVal(std::string& out, const Val& v) {
                      }
                      // Pushed in reverse: the element, its ":", then the rest.
                      stack.push_back(SeqRest{rest.cell->tail.get()});
-                     stack.push_back(std::string_view(":"));
+                     stack.push_back(operatorRow(Operation::Cons).text);
                      stack.push_back(&rest.cell->head);
                    },
                    [&](ProdRest rest) {
@@ -114,25 +115,33 @@ void appendVal(std::string& out, const Val& v) {
 // Types, set expressions, expressions and conditions nest only as deep as the program text that
 // they come from; they recurse, on the large command stack.
 
+namespace {
+// A type's components stand apart, a set body's factors close together.
+const std::string& spacedCross() {
+  static const std::string text = std::string(" ").append(symbolCross).append(" ");
+  return text;
+}
+} // namespace
+
 void appendTy(std::string& out, const Ty& t) {
   std::visit(Cases{
-                 [&](const TyZ&) { out += "Z"; },
-                 [&](const TyR&) { out += "R"; },
-                 [&](const TyFig&) { out += "Fig"; },
-                 [&](const TyFig3D&) { out += "Fig3D"; },
-                 [&](const TyColor&) { out += "Color"; },
+                 [&](const TyZ&) { out += builtinSetNameOf<BuiltinSet::Z>; },
+                 [&](const TyR&) { out += builtinSetNameOf<BuiltinSet::R>; },
+                 [&](const TyFig&) { out += builtinSetNameOf<BuiltinSet::Fig>; },
+                 [&](const TyFig3D&) { out += builtinSetNameOf<BuiltinSet::Fig3D>; },
+                 [&](const TyColor&) { out += builtinSetNameOf<BuiltinSet::Color>; },
                  [&](const TyEnum& e) { out += e.name; },
                  [&](const TyProd& p) {
                    out += '(';
                    if (p.components)
-                     appendJoined(out, *p.components, " X ",
+                     appendJoined(out, *p.components, spacedCross(),
                                   [&](const Ty& member) { appendTy(out, member); });
                    out += ')';
                  },
                  [&](const TySec& s) {
                    if (s.element)
                      appendTy(out, *s.element);
-                   out += '*';
+                   out += symbolSequence;
                  },
                  [&](const TyComp& c) { out += c.name; },
                  [&](const TyAny&) { out += "A"; },
@@ -144,21 +153,21 @@ void appendTy(std::string& out, const Ty& t) {
 
 void appendConj(std::string& out, const Conj& c) {
   std::visit(Cases{
-                 [&](const conj::Z&) { out += "Z"; },
-                 [&](const conj::R&) { out += "R"; },
-                 [&](const conj::Fig&) { out += "Fig"; },
-                 [&](const conj::Fig3D&) { out += "Fig3D"; },
-                 [&](const conj::Color&) { out += "Color"; },
+                 [&](const conj::Z&) { out += builtinSetNameOf<BuiltinSet::Z>; },
+                 [&](const conj::R&) { out += builtinSetNameOf<BuiltinSet::R>; },
+                 [&](const conj::Fig&) { out += builtinSetNameOf<BuiltinSet::Fig>; },
+                 [&](const conj::Fig3D&) { out += builtinSetNameOf<BuiltinSet::Fig3D>; },
+                 [&](const conj::Color&) { out += builtinSetNameOf<BuiltinSet::Color>; },
                  [&](const conj::CNom& n) { out += n.name; },
                  [&](const conj::Prod& p) {
                    if (p.factors)
-                     appendJoined(out, *p.factors, "X",
+                     appendJoined(out, *p.factors, symbolCross,
                                   [&](const Conj& factor) { appendConj(out, factor); });
                  },
                  [&](const conj::Sec& s) {
                    if (s.element)
                      appendConj(out, *s.element);
-                   out += '*';
+                   out += symbolSequence;
                  },
                  [&](const conj::Any&) { out += wordAny(); },
              },

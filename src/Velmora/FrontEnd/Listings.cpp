@@ -1,6 +1,7 @@
 // The query commands and the help screen.
 #include <string>
 
+#include "Velmora/BuiltinSets.h"
 #include "Velmora/FrontEnd.h"
 #include "Velmora/ReservedNames.h"
 #include "Velmora/Translate.h"
@@ -41,16 +42,22 @@ std::string showPCnj(std::string_view name) {
     }
     return out.append(")");
   }();
-  if (name == "Z")
-    return integer;
-  if (name == "R")
-    return real;
-  if (name == "Fig")
-    return figures;
-  if (name == "Fig3D")
-    return figures3D;
-  if (name == "Color")
-    return colours;
+  for (const BuiltinSetRow& row : builtinSets) {
+    if (row.name != name)
+      continue;
+    switch (row.set) {
+    case BuiltinSet::Z:
+      return integer;
+    case BuiltinSet::R:
+      return real;
+    case BuiltinSet::Fig:
+      return figures;
+    case BuiltinSet::Fig3D:
+      return figures3D;
+    case BuiltinSet::Color:
+      return colours;
+    }
+  }
   return msgNotExisting();
 }
 

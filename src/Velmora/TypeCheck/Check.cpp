@@ -44,17 +44,6 @@ const std::vector<Ty>& comparableTypes() {
   return types;
 }
 
-// Every operator is one character: a test of that character spares comparing texts.
-bool isOperator(const std::string& op, char symbol) {
-  return op.size() == 1 && op[0] == symbol;
-}
-bool isArith(const std::string& op) {
-  if (op.size() != 1)
-    return false;
-  const char c = op[0];
-  return c == '+' || c == '-' || c == '*' || c == '/' || c == '^';
-}
-
 // A number fits the first of the comparable types: most relations compare numbers.
 bool comparable(const Ty& t) {
   if (std::holds_alternative<TyR>(t.v) || std::holds_alternative<TyZ>(t.v))
@@ -223,16 +212,19 @@ private:
   }
 
   void check(OpInf& n, const Ty& t, Ty* found) {
-    if (isArith(n.op)) {
+    const OperatorRow* op = infixOperator(n.op);
+    if (!op)
+      brainExploded("TC1.");
+    if (onNumbers(op->operation)) {
       exp(n.left, realTy());
       exp(n.right, realTy());
       note(found, realTy());
       fitInto(n.ann, t, realTy());
       return;
     }
-    if (isOperator(n.op, '!'))
+    if (op->operation == Operation::Project)
       return projection(n, t, found);
-    if (isOperator(n.op, ':'))
+    if (op->operation == Operation::Cons)
       return cons(n, t, found);
     brainExploded("TC1.");
   }
@@ -290,7 +282,7 @@ private:
   static bool refitsAsItIs(const Ty& part) { return !std::holds_alternative<TyAny>(part.v); }
 
   void check(OpPre& n, const Ty& t, Ty* found) {
-    if (!isOperator(n.op, '-'))
+    if (n.op != operatorRow(Operation::Negate).text)
       brainExploded("TC2.");
     exp(n.operand, realTy());
     note(found, realTy());

@@ -2,6 +2,7 @@
 #include <functional>
 #include <string_view>
 
+#include "Velmora/BuiltinSets.h"
 #include "Velmora/TypeCheck.h"
 
 namespace velmora {
@@ -9,7 +10,9 @@ namespace velmora {
 namespace {
 
 // The built-in set names that a user set may not take; Z and Fig3D are not among them.
-const char* const builtinSetNames[] = {"R", "Fig", "Color"};
+constexpr std::string_view builtinSetNames[] = {builtinSetName(BuiltinSet::R),
+                                                builtinSetName(BuiltinSet::Fig),
+                                                builtinSetName(BuiltinSet::Color)};
 
 // Runs of equal names of two or more entries, in ascending name order (character codes), each
 // run keeping its entries in list order. The entries are sorted as names and list positions, and
@@ -98,12 +101,12 @@ std::vector<DupGroup> getCnjDup(const std::vector<CDef>& sets) {
   names.reserve(sets.size() + std::size(builtinSetNames));
   for (const CDef& d : sets)
     names.emplace_back(d.name);
-  for (const char* name : builtinSetNames)
+  for (std::string_view name : builtinSetNames)
     names.emplace_back(name);
   return groups(names, [&](std::size_t i) -> NameEntry {
     if (i < sets.size())
       return {sets[i].name, sets[i].ann.pos};
-    return {builtinSetNames[i - sets.size()], std::nullopt};
+    return {std::string(builtinSetNames[i - sets.size()]), std::nullopt};
   });
 }
 

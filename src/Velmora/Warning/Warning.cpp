@@ -19,10 +19,6 @@ const Ty& realTy() {
   return t;
 }
 
-bool isArith(const std::string& op) {
-  return op == "+" || op == "-" || op == "*" || op == "/" || op == "^";
-}
-
 // The answers of isSub for pairs of shared type nodes. Products and sequences nest as deep as
 // the expressions that build them, and a body of nested projections asks about the same nested
 // types once per level: deciding each pair of nodes once keeps the walk linear in the body
@@ -131,9 +127,12 @@ private:
   void walk(const OpInf& n) {
     exp(n.left);
     exp(n.right);
-    if (isArith(n.op)) {
+    const OperatorRow* op = infixOperator(n.op);
+    if (!op)
+      return;
+    if (onNumbers(op->operation)) {
       asub(n.ann);
-    } else if (n.op == "!") {
+    } else if (op->operation == Operation::Project) {
       const Lit* lit = std::get_if<Lit>(&n.right->v);
       const VR* index = lit ? std::get_if<VR>(&lit->value.v) : nullptr;
       if (!index)
@@ -143,7 +142,7 @@ private:
         if (i >= 1 && i <= static_cast<double>(prod->components->size()))
           sub(n.ann, (*prod->components)[static_cast<std::size_t>(i) - 1]);
       }
-    } else if (n.op == ":") {
+    } else if (op->operation == Operation::Cons) {
       sub(n.ann, tyExp(n.right));
     }
   }
