@@ -95,20 +95,38 @@ inline constexpr auto infixRowByChar = [] {
   return rows;
 }();
 
-// The infix row of a text, or null; found by its first character, since the checker and the
-// warnings ask this of every operator in a program.
+// Whether a text is an operator's: compared in line rather than by a call, since an operator is
+// a character or two and the checker asks this of every operator in a program.
+constexpr bool isOperatorText(std::string_view text, std::string_view op) {
+  if (text.size() != op.size())
+    return false;
+  for (std::size_t i = 0; i < op.size(); ++i)
+    if (text[i] != op[i])
+      return false;
+  return true;
+}
+
+// The infix row of a text, or null: its first character finds the row.
 constexpr const OperatorRow* infixOperator(std::string_view text) {
   if (text.empty() || static_cast<unsigned char>(text.front()) >= 0x80)
     return nullptr;
   const int row = infixRowByChar[static_cast<unsigned char>(text.front())];
-  return row >= 0 && operatorRows[row].text == text ? &operatorRows[row] : nullptr;
+  if (row < 0)
+    return nullptr;
+  const std::string_view op = operatorRows[row].text;
+  if (text.size() != op.size())
+    return nullptr;
+  for (std::size_t i = 1; i < op.size(); ++i) // the first character is the row's
+    if (text[i] != op[i])
+      return nullptr;
+  return &operatorRows[row];
 }
 
 // The row of an infix operator or relation by its text, or null (the prefix minus shares its
 // text with the infix one and is never looked up).
 constexpr const OperatorRow* operatorOfText(std::string_view text, Fixity fixity) {
   for (const OperatorRow& r : operatorRows)
-    if (r.fixity == fixity && r.text == text)
+    if (r.fixity == fixity && isOperatorText(text, r.text))
       return &r;
   return nullptr;
 }
@@ -124,25 +142,11 @@ inline constexpr int operatorLevels = [] {
 
 // The operations that take numbers and give a number: both operands and the result are typed R.
 constexpr bool onNumbers(Operation op) {
-  switch (op) {
-  case Operation::Power:
-  case Operation::Mul:
-  case Operation::Div:
-  case Operation::Add:
-  case Operation::Sub:
-  case Operation::Negate:
-    return true;
-  case Operation::Project:
-  case Operation::Cons:
-  case Operation::Eq:
-  case Operation::Ne:
-  case Operation::Lt:
-  case Operation::Le:
-  case Operation::Gt:
-  case Operation::Ge:
-    return false;
-  }
-  return false;
+  constexpr unsigned numeric =
+      1u << static_cast<unsigned>(Operation::Power) | 1u << static_cast<unsigned>(Operation::Mul) |
+      1u << static_cast<unsigned>(Operation::Div) | 1u << static_cast<unsigned>(Operation::Add) |
+      1u << static_cast<unsigned>(Operation::Sub) | 1u << static_cast<unsigned>(Operation::Negate);
+  return (numeric >> static_cast<unsigned>(op)) & 1u;
 }
 
 namespace detail {

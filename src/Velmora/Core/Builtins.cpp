@@ -540,6 +540,7 @@ static_assert(everyInfixOperatorDefinedOnce());
 const std::vector<StdOp>& stdOp() {
   static const auto* table = [] {
     auto* rows = new std::vector<StdOp>;
+    rows->reserve(std::size(infixDefinitions));
     for (const InfixDefinition& d : infixDefinitions)
       rows->push_back(StdOp{std::string(operatorRow(d.operation).text), d.impl, d.operation});
     return rows;

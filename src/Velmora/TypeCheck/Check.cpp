@@ -282,7 +282,7 @@ private:
   static bool refitsAsItIs(const Ty& part) { return !std::holds_alternative<TyAny>(part.v); }
 
   void check(OpPre& n, const Ty& t, Ty* found) {
-    if (n.op != operatorRow(Operation::Negate).text)
+    if (!isOperatorText(n.op, operatorRow(Operation::Negate).text))
       brainExploded("TC2.");
     exp(n.operand, realTy());
     note(found, realTy());
@@ -314,7 +314,9 @@ private:
     n.ann.typ = std::move(own);
   }
 
-  void check(Ap& n, const Ty& t, Ty* found) {
+  // Kept in the dispatch of exp, where the compiler would take it out of line as the dispatch
+  // grows: every program applies functions throughout, and the call costs its load.
+  [[gnu::always_inline]] void check(Ap& n, const Ty& t, Ty* found) {
     if (n.fn == stdFunctionNameFirst())
       return first(n, t, found);
     if (n.fn == stdFunctionNameRest())
