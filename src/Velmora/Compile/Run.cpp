@@ -783,11 +783,12 @@ template <ArgWay W> bool userVal(const Node& n0, const Frame* f, int d, Run& run
   return n.test == Test::None || checkValue(n, out, depth, run);
 }
 
-// The slots of the frame of an application of several parameters, on the evaluating stack: most
-// hold numbers, which own nothing, so leaving the frame destroys only the others.
+// The slots of the frame of an application of several parameters, on the evaluating stack, each
+// made as its component is evaluated: most hold numbers, which own nothing, so making one is two
+// stores and leaving the frame destroys only the others.
 template <std::size_t N> union Slots {
   Val v[N];
-  Slots() : v() {}
+  Slots() {}
   Slots(const Slots&) = delete;
   ~Slots() {
     for (Val& x : v)
@@ -796,8 +797,8 @@ template <std::size_t N> union Slots {
   }
 };
 
-// One component of a spread argument into its slot: read where it lies for the shapes that allow
-// it, asked for as a number when its type is one.
+// One component of a spread argument made in its slot: read where it lies for the shapes that
+// allow it, asked for as a number when its type is one. The slot is made whatever the outcome.
 [[gnu::always_inline]] inline bool intoSlot(const Node& c, const Frame* f, int depth, Run& run,
                                             Val& slot) {
   double x;
@@ -815,26 +816,45 @@ template <std::size_t N> union Slots {
     read = quick<Shape::Num>(c, f, x);
     break;
   }
+  if (!read && c.asNumber) {
+    const NumR r = c.num(c, f, depth, run);
+    read = r.status == done;
+    x = r.v;
+    if (r.status == notNumber) {
+      ::new (&slot) Val(std::move(run.stash));
+      return true;
+    }
+    if (!read) {
+      ::new (&slot) Val();
+      return false;
+    }
+  }
   if (read) {
-    setNumber(slot, x);
+    ::new (&slot) Val(VR{x});
     return true;
   }
-  if (c.asNumber)
-    return fromNumber(c.num(c, f, depth, run), run, slot);
+  ::new (&slot) Val();
   return c.val(c, f, depth, run, slot);
 }
 
 // A function of N parameters applied to a tuple expression of N components that checks nothing
 // of its own: each component is evaluated, in order, straight into its slot of the callee's frame,
 // and no tuple is built. The application ticks before its argument is evaluated, as every one does.
+// The loop is unrolled: N is two to four, and each component's read is then a few instructions.
 template <std::size_t N>
 [[gnu::always_inline]] inline bool spreadInto(const ApN& n, const Frame* f, int depth, Run& run,
                                               Slots<N>& slots) {
-  const ProdN& args = static_cast<const ProdN&>(*n.arg);
-  for (std::size_t i = 0; i < N; ++i)
-    if (!intoSlot(*args.components[i], f, depth, run, slots.v[i]))
-      return false;
-  return true;
+  const Node* const* components = static_cast<const ProdN&>(*n.arg).components.data();
+  std::size_t i = 0;
+#pragma GCC unroll 4
+  for (; i < N; ++i)
+    if (!intoSlot(*components[i], f, depth, run, slots.v[i])) [[unlikely]]
+      break;
+  if (i == N) [[likely]]
+    return true;
+  for (++i; i < N; ++i) // the slots after a failed component are made empty, to be destroyed
+    ::new (&slots.v[i]) Val();
+  return false;
 }
 
 template <std::size_t N> NumR spreadNum(const Node& n0, const Frame* f, int d, Run& run) {
