@@ -192,15 +192,22 @@ inline NumR checkNumber(const Node& n, double x, int depth, Run& run) {
   run.stash = std::move(v);
   return r;
 }
+// Whether an application tests nothing of its result that its function's body has not tested
+// already: an integer test after a body whose every result is tested to be an integer (or is an
+// integer literal) passes whenever it is reached, so it is not made.
+inline bool resultTested(const ApN& n) {
+  return n.test == Test::None || (n.test == Test::Integer && n.user->yieldsIntegers);
+}
 inline NumR checkOutcome(const Node& n, NumR r, int depth, Run& run) {
   if (n.test == Test::None) [[likely]]
     return r;
   return checkOutcomeSlow(n, r, depth, run);
 }
-// The same with the integer test in line, for the applications of several parameters: measured,
-// it pays there and not in the one-parameter applications, whose frames it would enlarge.
-inline NumR checkOutcomeInLine(const Node& n, NumR r, int depth, Run& run) {
-  if (n.test == Test::None || r.status == failed ||
+// The same with the integer test in line, for the applications of several parameters, and
+// skipped where the body has made it: measured, both pay there and not in the one-parameter
+// applications, whose frames they would enlarge.
+inline NumR checkOutcomeInLine(const ApN& n, NumR r, int depth, Run& run) {
+  if (resultTested(n) || r.status == failed ||
       (n.test == Test::Integer && r.status == done && isInteger(r.v))) [[likely]]
     return r;
   return checkOutcomeSlow(n, r, depth, run);
