@@ -641,16 +641,43 @@ inline const GNode& bodyOf(const CFun& fn) {
   return fn.body ? *fn.body : *compileBody(fn);
 }
 
+// The frame of a function of several parameters bound from its argument's value, a tuple of
+// another length included.
+[[gnu::noinline]] NumR boundNum(const ApN& n, const Val& arg, const Frame* f, int depth, Run& run) {
+  Frame callee{};
+  std::vector<Val> unbound;
+  if (!bindMany(n, arg, f, run, callee, unbound))
+    return failure();
+  return checkOutcome(n, bodyNum(bodyOf(*n.user), &callee, depth, run), depth, run);
+}
+
 [[gnu::noinline]] NumR userManyNum(const ApN& n, const Frame* f, int depth, Run& run) {
   Scratch av;
   const Val* a = operand(*n.arg, f, depth, run, av.v);
   if (!a)
     return failure();
-  Frame callee{};
-  std::vector<Val> unbound;
-  if (!bindMany(n, *a, f, run, callee, unbound))
+  return boundNum(n, *a, f, depth, run);
+}
+
+// A function of several parameters applied to an argument other than a tuple expression of as
+// many components: most often a tuple value with a component for each parameter, which the
+// callee's frame points into.
+NumR tupleNum(const Node& n0, const Frame* f, int d, Run& run) {
+  const ApN& n = static_cast<const ApN&>(n0);
+  if (!enter(n, d, run))
     return failure();
-  return checkOutcome(n, bodyNum(bodyOf(*n.user), &callee, depth, run), depth, run);
+  const int depth = d + 1;
+  const CFun& fn = *n.user;
+  const GNode& body = bodyOf(fn);
+  Scratch av;
+  const Val* a = operand(*n.arg, f, depth, run, av.v);
+  if (!a)
+    return failure();
+  const VProd* prod = std::get_if<VProd>(&a->v);
+  if (!prod || prod->components.size() < fn.params.size()) [[unlikely]]
+    return boundNum(n, *a, f, depth, run);
+  const Frame callee{&fn.params, prod->components.begin(), f, 0.0};
+  return checkOutcomeInLine(n, bodyNumIn(body, &callee, depth, run), depth, run);
 }
 
 NumR userNumAny(const Node& n0, const Frame* f, int d, Run& run) {
@@ -1127,9 +1154,10 @@ bool falseConds(const CompCheck& check, const Val& v, int depth, Run& run, CondP
 // - Op: opVal, the operator's built-in; Missing: silent failure both ways.
 // - Pre: preVal, and negNum for a negation whose type is a number.
 // - ApUser: spreadNum/spreadVal for two to four parameters and a tuple expression of as many
-//   components; otherwise userNum/userVal by how the argument is had (in place, as a number, as
-//   a value), each falling back to userNumAny/userValAny, which bind several parameters from a
-//   tuple value. A number asked for as a value goes through valViaNum.
+//   components; tupleNum/userValAny for two or more parameters and another argument, bound from
+//   its tuple value; otherwise userNum/userVal by how the argument is had (in place, as a number,
+//   as a value), each falling back to userNumAny/userValAny. A number asked for as a value goes
+//   through valViaNum.
 // - ApBuiltin: builtinVal; ApMissing: apMissingVal; Prod: prodVal.
 // Every num that is not given is numViaVal.
 void wire(Node& n) {
@@ -1201,6 +1229,9 @@ void wire(Node& n) {
       // Slots for up to four parameters; a function of more binds a tuple.
       n.num = params == 2 ? spreadNum<2> : params == 3 ? spreadNum<3> : spreadNum<4>;
       n.val = params == 2 ? spreadVal<2> : params == 3 ? spreadVal<3> : spreadVal<4>;
+    } else if (params >= 2) {
+      n.num = tupleNum;
+      n.val = userValAny;
     } else if ((arg.kind == Kind::Slot || arg.kind == Kind::Lit) && arg.test == Test::None) {
       n.num = userNum<ArgWay::InPlace>;
       n.val = userVal<ArgWay::InPlace>;
