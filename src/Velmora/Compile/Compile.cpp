@@ -348,6 +348,18 @@ const GNode* compileG(Unit& unit, const ExpG& g, const std::vector<Sym>* own) {
 // The parameters and the body are published together, once both are complete: a compile that
 // runs out of memory leaves the function uncompiled, its unit as it was, and the next
 // application compiles it again.
+namespace {
+// Whether a node's number, whenever its evaluation succeeds, is an integer: it makes the integer
+// test itself (a value of another kind ends the run there), or it is an integer literal.
+bool testsInteger(const Node& n) {
+  if (n.test == Test::Integer)
+    return true;
+  const VR* r =
+      n.kind == Kind::Lit ? std::get_if<VR>(&static_cast<const LitN&>(n).value.v) : nullptr;
+  return r && isInteger(r->number);
+}
+} // namespace
+
 const GNode* compileBody(const CFun& f) {
   if (!f.body) {
     std::vector<Sym> params;
@@ -357,6 +369,9 @@ const GNode* compileBody(const CFun& f) {
     const GNode* body =
         f.unit->transaction([&] { return compileG(*f.unit, f.source->body, &params); });
     f.params = std::move(params);
+    f.yieldsIntegers = std::all_of(body->alts.begin(), body->alts.end(),
+                                   [](const GNode::Alt& a) { return testsInteger(*a.value); }) &&
+                       testsInteger(*body->last);
     f.body = body;
   }
   return f.body;

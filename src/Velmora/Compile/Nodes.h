@@ -209,6 +209,9 @@ struct CFun {
   Unit* unit;
   mutable std::vector<Sym> params;
   mutable const GNode* body = nullptr;
+  // Every result of the body is had from a node that tests it is an integer, or is an integer
+  // literal: an application that would test the same of its result has nothing left to test.
+  mutable bool yieldsIntegers = false;
 };
 
 // The tables a unit compiles against, and the blocks its parts are carved from. Parts that hold

@@ -192,15 +192,22 @@ inline NumR checkNumber(const Node& n, double x, int depth, Run& run) {
   run.stash = std::move(v);
   return r;
 }
+// Whether an application tests nothing of its result that its function's body has not tested
+// already: an integer test after a body whose every result is tested to be an integer (or is an
+// integer literal) passes whenever it is reached, so it is not made.
+inline bool resultTested(const ApN& n) {
+  return n.test == Test::None || (n.test == Test::Integer && n.user->yieldsIntegers);
+}
 inline NumR checkOutcome(const Node& n, NumR r, int depth, Run& run) {
   if (n.test == Test::None) [[likely]]
     return r;
   return checkOutcomeSlow(n, r, depth, run);
 }
-// The same with the integer test in line, for the applications of several parameters: measured,
-// it pays there and not in the one-parameter applications, whose frames it would enlarge.
-inline NumR checkOutcomeInLine(const Node& n, NumR r, int depth, Run& run) {
-  if (n.test == Test::None || r.status == failed ||
+// The same with the integer test in line, for the applications of several parameters, and
+// skipped where the body has made it: measured, both pay there and not in the one-parameter
+// applications, whose frames they would enlarge.
+inline NumR checkOutcomeInLine(const ApN& n, NumR r, int depth, Run& run) {
+  if (resultTested(n) || r.status == failed ||
       (n.test == Test::Integer && r.status == done && isInteger(r.v))) [[likely]]
     return r;
   return checkOutcomeSlow(n, r, depth, run);
@@ -634,16 +641,43 @@ inline const GNode& bodyOf(const CFun& fn) {
   return fn.body ? *fn.body : *compileBody(fn);
 }
 
+// The frame of a function of several parameters bound from its argument's value, a tuple of
+// another length included.
+[[gnu::noinline]] NumR boundNum(const ApN& n, const Val& arg, const Frame* f, int depth, Run& run) {
+  Frame callee{};
+  std::vector<Val> unbound;
+  if (!bindMany(n, arg, f, run, callee, unbound))
+    return failure();
+  return checkOutcome(n, bodyNum(bodyOf(*n.user), &callee, depth, run), depth, run);
+}
+
 [[gnu::noinline]] NumR userManyNum(const ApN& n, const Frame* f, int depth, Run& run) {
   Scratch av;
   const Val* a = operand(*n.arg, f, depth, run, av.v);
   if (!a)
     return failure();
-  Frame callee{};
-  std::vector<Val> unbound;
-  if (!bindMany(n, *a, f, run, callee, unbound))
+  return boundNum(n, *a, f, depth, run);
+}
+
+// A function of several parameters applied to an argument other than a tuple expression of as
+// many components: most often a tuple value with a component for each parameter, which the
+// callee's frame points into.
+NumR tupleNum(const Node& n0, const Frame* f, int d, Run& run) {
+  const ApN& n = static_cast<const ApN&>(n0);
+  if (!enter(n, d, run))
     return failure();
-  return checkOutcome(n, bodyNum(bodyOf(*n.user), &callee, depth, run), depth, run);
+  const int depth = d + 1;
+  const CFun& fn = *n.user;
+  const GNode& body = bodyOf(fn);
+  Scratch av;
+  const Val* a = operand(*n.arg, f, depth, run, av.v);
+  if (!a)
+    return failure();
+  const VProd* prod = std::get_if<VProd>(&a->v);
+  if (!prod || prod->components.size() < fn.params.size()) [[unlikely]]
+    return boundNum(n, *a, f, depth, run);
+  const Frame callee{&fn.params, prod->components.begin(), f, 0.0};
+  return checkOutcomeInLine(n, bodyNumIn(body, &callee, depth, run), depth, run);
 }
 
 NumR userNumAny(const Node& n0, const Frame* f, int d, Run& run) {
@@ -783,11 +817,12 @@ template <ArgWay W> bool userVal(const Node& n0, const Frame* f, int d, Run& run
   return n.test == Test::None || checkValue(n, out, depth, run);
 }
 
-// The slots of the frame of an application of several parameters, on the evaluating stack: most
-// hold numbers, which own nothing, so leaving the frame destroys only the others.
+// The slots of the frame of an application of several parameters, on the evaluating stack, each
+// made as its component is evaluated: most hold numbers, which own nothing, so making one is two
+// stores and leaving the frame destroys only the others.
 template <std::size_t N> union Slots {
   Val v[N];
-  Slots() : v() {}
+  Slots() {}
   Slots(const Slots&) = delete;
   ~Slots() {
     for (Val& x : v)
@@ -796,8 +831,8 @@ template <std::size_t N> union Slots {
   }
 };
 
-// One component of a spread argument into its slot: read where it lies for the shapes that allow
-// it, asked for as a number when its type is one.
+// One component of a spread argument made in its slot: read where it lies for the shapes that
+// allow it, asked for as a number when its type is one. The slot is made whatever the outcome.
 [[gnu::always_inline]] inline bool intoSlot(const Node& c, const Frame* f, int depth, Run& run,
                                             Val& slot) {
   double x;
@@ -815,26 +850,45 @@ template <std::size_t N> union Slots {
     read = quick<Shape::Num>(c, f, x);
     break;
   }
+  if (!read && c.asNumber) {
+    const NumR r = c.num(c, f, depth, run);
+    read = r.status == done;
+    x = r.v;
+    if (r.status == notNumber) {
+      ::new (&slot) Val(std::move(run.stash));
+      return true;
+    }
+    if (!read) {
+      ::new (&slot) Val();
+      return false;
+    }
+  }
   if (read) {
-    setNumber(slot, x);
+    ::new (&slot) Val(VR{x});
     return true;
   }
-  if (c.asNumber)
-    return fromNumber(c.num(c, f, depth, run), run, slot);
+  ::new (&slot) Val();
   return c.val(c, f, depth, run, slot);
 }
 
 // A function of N parameters applied to a tuple expression of N components that checks nothing
 // of its own: each component is evaluated, in order, straight into its slot of the callee's frame,
 // and no tuple is built. The application ticks before its argument is evaluated, as every one does.
+// The loop is unrolled: N is two to four, and each component's read is then a few instructions.
 template <std::size_t N>
 [[gnu::always_inline]] inline bool spreadInto(const ApN& n, const Frame* f, int depth, Run& run,
                                               Slots<N>& slots) {
-  const ProdN& args = static_cast<const ProdN&>(*n.arg);
-  for (std::size_t i = 0; i < N; ++i)
-    if (!intoSlot(*args.components[i], f, depth, run, slots.v[i]))
-      return false;
-  return true;
+  const Node* const* components = static_cast<const ProdN&>(*n.arg).components.data();
+  std::size_t i = 0;
+#pragma GCC unroll 4
+  for (; i < N; ++i)
+    if (!intoSlot(*components[i], f, depth, run, slots.v[i])) [[unlikely]]
+      break;
+  if (i == N) [[likely]]
+    return true;
+  for (++i; i < N; ++i) // the slots after a failed component are made empty, to be destroyed
+    ::new (&slots.v[i]) Val();
+  return false;
 }
 
 template <std::size_t N> NumR spreadNum(const Node& n0, const Frame* f, int d, Run& run) {
@@ -1100,9 +1154,10 @@ bool falseConds(const CompCheck& check, const Val& v, int depth, Run& run, CondP
 // - Op: opVal, the operator's built-in; Missing: silent failure both ways.
 // - Pre: preVal, and negNum for a negation whose type is a number.
 // - ApUser: spreadNum/spreadVal for two to four parameters and a tuple expression of as many
-//   components; otherwise userNum/userVal by how the argument is had (in place, as a number, as
-//   a value), each falling back to userNumAny/userValAny, which bind several parameters from a
-//   tuple value. A number asked for as a value goes through valViaNum.
+//   components; tupleNum/userValAny for two or more parameters and another argument, bound from
+//   its tuple value; otherwise userNum/userVal by how the argument is had (in place, as a number,
+//   as a value), each falling back to userNumAny/userValAny. A number asked for as a value goes
+//   through valViaNum.
 // - ApBuiltin: builtinVal; ApMissing: apMissingVal; Prod: prodVal.
 // Every num that is not given is numViaVal.
 void wire(Node& n) {
@@ -1174,6 +1229,9 @@ void wire(Node& n) {
       // Slots for up to four parameters; a function of more binds a tuple.
       n.num = params == 2 ? spreadNum<2> : params == 3 ? spreadNum<3> : spreadNum<4>;
       n.val = params == 2 ? spreadVal<2> : params == 3 ? spreadVal<3> : spreadVal<4>;
+    } else if (params >= 2) {
+      n.num = tupleNum;
+      n.val = userValAny;
     } else if ((arg.kind == Kind::Slot || arg.kind == Kind::Lit) && arg.test == Test::None) {
       n.num = userNum<ArgWay::InPlace>;
       n.val = userVal<ArgWay::InPlace>;
