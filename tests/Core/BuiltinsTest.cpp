@@ -66,6 +66,21 @@ TEST(Tables, RowsNameTheOperationsTheyDefine) {
   }
 }
 
+// An infix operator is found by its whole text: not by a prefix, not as a relation or the
+// negation, and not from a character beyond ASCII.
+TEST(Tables, InfixOperatorsByTheirText) {
+  const std::pair<std::string_view, std::optional<Operation>> cases[] = {
+      {"+", Operation::Add},     {"-", Operation::Sub},      {"^", Operation::Power},
+      {"!", Operation::Project}, {":", Operation::Cons},     {"++", std::nullopt},
+      {"-x", std::nullopt},      {"", std::nullopt},         {"<", std::nullopt},
+      {"==", std::nullopt},      {"\xc3\xa9", std::nullopt},
+  };
+  for (const auto& [text, operation] : cases) {
+    const OperatorRow* row = infixOperator(text);
+    EXPECT_EQ(row ? std::optional(row->operation) : std::nullopt, operation) << text;
+  }
+}
+
 TEST(Tables, Types) {
   const Ty r{TyR{}}, fig{TyFig{}}, fig3{TyFig3D{}}, any{TyAny{}};
   auto prod = [](std::vector<Ty> cs) { return Ty{TyProd{makeRc<std::vector<Ty>>(std::move(cs))}}; };
