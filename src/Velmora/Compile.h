@@ -29,7 +29,6 @@ const Code& codeFor(const Env& env);
 EvalM<Val> runExp(const Exp& e, const Env& env);
 EvalM<Val> runExpG(const ExpG& g, const Env& env);
 EvalM<bool> runCond(const Cond& c, const Env& env);
-EvalM<CondPairs> runCheckConds(const Val& v, const CondPairs& pairs, const Env& env);
 EvalM<Val> runDynCheck(const Val& v, const Ann& ann, const Env& env);
 } // namespace compiled
 

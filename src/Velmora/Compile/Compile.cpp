@@ -468,24 +468,6 @@ EvalM<bool> runCond(const Cond& c, const Env& env) {
   return t == done;
 }
 
-EvalM<CondPairs> runCheckConds(const Val& v, const CondPairs& pairs, const Env& env) {
-  const Code& code = codeFor(env);
-  Unit unit(env, &code);
-  Run run{&env.envV, {}, {}};
-  CondPairs out;
-  for (const auto& pair : pairs) {
-    const std::vector<Sym> own{intern(pair.first)};
-    const CNode* cond = compileCond(unit, pair.second, &own);
-    const Frame only{&own, &v, &sealedFrame, 0.0};
-    const Status t = cond->test(*cond, &only, env.envC, run);
-    if (t == failed)
-      return std::move(run.failure);
-    if (t == isFalse)
-      out.push_back(pair);
-  }
-  return out;
-}
-
 EvalM<Val> runDynCheck(const Val& v, const Ann& ann, const Env& env) {
   const Code& code = codeFor(env);
   Unit unit(env, &code);
