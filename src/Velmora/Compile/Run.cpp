@@ -825,6 +825,7 @@ template <std::size_t N> union Slots {
   Slots() {}
   Slots(const Slots&) = delete;
   ~Slots() {
+#pragma GCC unroll 4
     for (Val& x : v)
       if (!std::holds_alternative<VR>(x.v))
         x.~Val();
