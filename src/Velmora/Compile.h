@@ -1,19 +1,17 @@
-// The compile stage: after folding, every function body of a loaded program becomes an
-// executable form specialised by node kind, and so does every expression evaluated on its own
-// (a prompt line, a node being folded). Parameters live in frame slots; names a function does not
-// bind are found through the frames of its callers and then the prompt's variables, by interned
-// symbol; the target of every application and the need for every run-time set check are decided
-// once; numbers travel unboxed; success or failure comes back in registers, the one error boxed
-// only when it is reported. The evaluator's entry points (Eval.h) all run this form.
+// The compile stage: after folding, every function body of a loaded program becomes the
+// executable form that the evaluator runs (Eval/Code.h), specialised by node kind, and so does
+// every expression evaluated on its own (a prompt line, a node being folded). Parameters become
+// frame slots and the names a function does not bind interned symbols; the target of every
+// application and the need for every run-time set check are decided here, once.
 #pragma once
 
 #include <memory>
+#include <string_view>
+#include <vector>
 
-#include "Velmora/Eval.h"
+#include "Velmora/Eval/Code.h"
 
 namespace velmora {
-
-class Code;
 
 // The compiled functions of env's function table, each body compiled when it is first applied:
 // the load path keeps the result in the environment it hands on, so every load and reload runs
@@ -21,15 +19,20 @@ class Code;
 std::shared_ptr<const Code> compileProgram(const Env& env);
 
 namespace compiled {
-// The code evaluations against env run: env's own when it fits env's tables, otherwise code
-// compiled as the bodies are first applied (the folding of a program, an environment built by
-// hand).
-const Code& codeFor(const Env& env);
-
-EvalM<Val> runExp(const Exp& e, const Env& env);
-EvalM<Val> runExpG(const ExpG& g, const Env& env);
-EvalM<bool> runCond(const Cond& c, const Env& env);
-EvalM<Val> runDynCheck(const Val& v, const Ann& ann, const Env& env);
+Sym intern(std::string_view name);
+const Node* compileExp(Unit& unit, const Exp& e, const std::vector<Sym>* own);
+// A body on its first application; published whole or not at all.
+const GNode* compileBody(const CFun& f);
+const GNode* compileG(Unit& unit, const ExpG& g, const std::vector<Sym>* own);
+const CNode* compileCond(Unit& unit, const Cond& c, const std::vector<Sym>* own);
+// A comprehension set's conditions, compiled on the check's first use.
+void prepare(const CompCheck& check);
+const CFun* userFunction(const Code& code, std::string_view name);
+// Whether a node of this annotation checks its value at run time (an integer or a comprehension
+// set).
+bool testedAtRunTime(const Ann& ann);
+// The node that checks v against the set of ann at run time.
+const Node* compileCheck(Unit& unit, const Val& v, const Ann& ann);
 } // namespace compiled
 
 } // namespace velmora

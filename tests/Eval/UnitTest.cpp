@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Trees.h"
-#include "Velmora/Compile/Nodes.h"
+#include "Velmora/Eval/Code.h"
 
 namespace velmora {
 namespace {

@@ -1,5 +1,5 @@
-// Compiling checked trees into the executable form, the compiled programs, and the entry points
-// that evaluate against an environment.
+// Compiling checked trees into the executable form: the compiled programs, each body compiled on
+// its first application, and the expressions evaluated on their own.
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <utility>
 #include <variant>
 
-#include "Velmora/Compile/Nodes.h"
+#include "Velmora/Compile.h"
 #include "Velmora/ReservedNames.h"
 
 namespace velmora {
@@ -77,10 +77,6 @@ template <class T> T* start(Unit& unit, Kind kind, const Ann& ann) {
   n->kind = kind;
   n->ann = &ann;
   return n;
-}
-
-bool testedAtRunTime(const Ann& ann) {
-  return std::holds_alternative<TyZ>(ann.typ.v) || std::holds_alternative<TyComp>(ann.typ.v);
 }
 
 bool relOf(const std::string& text, RelOp& out) {
@@ -398,88 +394,16 @@ const CFun* userFunction(const Code& code, std::string_view name) {
   return at < code.fns.size() ? &code.fns[at] : nullptr;
 }
 
-const Code& codeFor(const Env& env) {
-  if (env.code && env.code->fits(env))
-    return *env.code;
-  // One environment without code of its own is remembered, with the bodies compiled so far:
-  // folding evaluates node after node against the same one. Never freed, like the symbols.
-  static auto* last = new std::shared_ptr<const Code>();
-  if (!*last || !(*last)->fits(env))
-    *last = std::make_shared<const Code>(env);
-  return **last;
+bool testedAtRunTime(const Ann& ann) {
+  return std::holds_alternative<TyZ>(ann.typ.v) || std::holds_alternative<TyComp>(ann.typ.v);
 }
 
-namespace {
-
-EvalM<Val> outcome(bool ok, Val& out, Run& run) {
-  if (ok)
-    return EvalM<Val>(std::move(out));
-  return std::move(run.failure);
-}
-
-} // namespace
-
-EvalM<Val> runExp(const Exp& e, const Env& env) {
-  // A literal or a variable whose node checks nothing is evaluated without compiling: folding
-  // asks for the value of every leaf of every body.
-  if (const Lit* l = std::get_if<Lit>(&e->v)) {
-    if (!std::holds_alternative<VEnum>(l->value.v) && !testedAtRunTime(l->ann))
-      return l->value;
-  } else if (const Var* x = std::get_if<Var>(&e->v)) {
-    const Val* v = assocFind(env.envV, x->name);
-    if (!v)
-      return silentFailure();
-    if (!testedAtRunTime(x->ann))
-      return *v;
-  }
-  const Code& code = codeFor(env);
-  std::unique_ptr<Code::Last> last = std::move(code.last);
-  if (!last || last->source.get() != e.get()) {
-    last = std::make_unique<Code::Last>();
-    last->source = e;
-    last->unit = std::make_unique<Unit>(env, &code);
-    last->root = compileExp(*last->unit, e, nullptr);
-  }
-  Run run{&env.envV, {}, {}};
-  Val out;
-  const bool ok = last->root->val(*last->root, nullptr, env.envC, run, out);
-  code.last = std::move(last);
-  return outcome(ok, out, run);
-}
-
-EvalM<Val> runExpG(const ExpG& g, const Env& env) {
-  const Code& code = codeFor(env);
-  Unit unit(env, &code);
-  const GNode* body = compileG(unit, g, nullptr);
-  Run run{&env.envV, {}, {}};
-  Val out;
-  const bool ok = bodyVal(*body, nullptr, env.envC, run, out);
-  return outcome(ok, out, run);
-}
-
-EvalM<bool> runCond(const Cond& c, const Env& env) {
-  const Code& code = codeFor(env);
-  Unit unit(env, &code);
-  const CNode* cond = compileCond(unit, c, nullptr);
-  Run run{&env.envV, {}, {}};
-  const Status t = cond->test(*cond, nullptr, env.envC, run);
-  if (t == failed)
-    return std::move(run.failure);
-  return t == done;
-}
-
-EvalM<Val> runDynCheck(const Val& v, const Ann& ann, const Env& env) {
-  const Code& code = codeFor(env);
-  Unit unit(env, &code);
+const Node* compileCheck(Unit& unit, const Val& v, const Ann& ann) {
   LitN* n = unit.make<LitN>();
   n->kind = Kind::Lit;
   n->ann = &ann;
   n->value = v; // the check a literal's node makes is decided with its value
-  (void)finish(unit, n);
-  Run run{&env.envV, {}, {}};
-  if (!checkValue(*n, v, env.envC, run))
-    return std::move(run.failure);
-  return v;
+  return finish(unit, n);
 }
 
 } // namespace compiled

@@ -1,5 +1,7 @@
-// The executable form: nodes specialised by kind, each with the two entry points the evaluation
-// calls, and the frames, symbols and per-evaluation state they run against.
+// The executable form the evaluator runs: nodes specialised by kind, each with the two entry
+// points the evaluation calls, and the frames, symbols and per-evaluation state they run against.
+// The compile stage (Compile.h) builds it; the evaluator (Run.cpp) runs it and asks the compile
+// stage for a body when it is first applied.
 #pragma once
 
 #include <algorithm>
@@ -13,14 +15,17 @@
 #include <utility>
 #include <vector>
 
-#include "Velmora/Compile.h"
 #include "Velmora/Eval.h"
+
+namespace velmora {
+class Code;
+}
 
 namespace velmora::compiled {
 
-// A name interned once: two names are the same exactly when their symbols are the same pointer.
+// A name interned once (Compile.h): two names are the same exactly when their symbols are the
+// same pointer.
 using Sym = const std::string*;
-Sym intern(std::string_view name);
 
 // The bindings of one application in progress: its function's parameters, in parameter order,
 // in front of its caller's frame. The values stay where they lie: in the caller's frame, in a
@@ -293,14 +298,6 @@ private:
   std::size_t used_ = 0;
   std::vector<std::pair<void*, void (*)(void*)>> owners_;
 };
-
-// Compiling (Compile.cpp).
-const Node* compileExp(Unit& unit, const Exp& e, const std::vector<Sym>* own);
-const GNode* compileBody(const CFun& f);
-const GNode* compileG(Unit& unit, const ExpG& g, const std::vector<Sym>* own);
-const CNode* compileCond(Unit& unit, const Cond& c, const std::vector<Sym>* own);
-void prepare(const CompCheck& check);
-const CFun* userFunction(const Code& code, std::string_view name);
 
 // Running (Run.cpp).
 void wire(Node& n);

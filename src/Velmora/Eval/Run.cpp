@@ -5,7 +5,8 @@
 #include <utility>
 #include <variant>
 
-#include "Velmora/Compile/Nodes.h"
+#include "Velmora/Compile.h"
+#include "Velmora/Eval/Code.h"
 
 namespace velmora::compiled {
 
