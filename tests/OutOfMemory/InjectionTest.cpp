@@ -380,7 +380,7 @@ protected:
 };
 
 // The program of the sessions below: comprehension sets checked at run time, functions of one
-// and two parameters, recursion, figures, sequences.
+// and two parameters (a tuple expression spread over them), recursion, figures, sequences.
 const std::string program = "set Nat = {n in Z | n >= 0}\n"
                             "set Pos = {x in R | x > 0}\n"
                             "f2 :: R X R -> Nat\n"
@@ -393,12 +393,16 @@ const std::string program = "set Nat = {n in Z | n >= 0}\n"
                             "g19 :: Pos -> R*\n"
                             "g19(p) = p : big(4)\n"
                             "deep :: R -> R\n"
-                            "deep(n) = 0 if n <= 0 or 1 + deep(n - 1)\n";
+                            "deep(n) = 0 if n <= 0 or 1 + deep(n - 1)\n"
+                            "pr :: R* X R -> R\n"
+                            "pr(s, k) = first(s) + k\n";
 
 // Loading, the first application of each kind of function, and again after the failure.
 TEST_F(Injection, LoadAndFirstApplications) {
   everyAllocationFails(
-      program, {"!load Prog", "f2(2, 3)", "deep(4)", "g19(2)", "f2(2, 3)", "deep(5)", "g19(3)"});
+      program, {"!load Prog", "f2(2, 3)", "deep(4)", "g19(2)", "f2(2, 3)", "deep(5)", "g19(3)",
+                // the components of a spread argument running out as their slots are made
+                "pr(big(3), 2)", "f2(first(big(3)), 2)", "pr(big(3), first(big(2)))"});
 }
 
 // Figure lines, listings, assignments and a variable read back, and a sequence of a few thousand

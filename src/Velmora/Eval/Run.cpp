@@ -818,12 +818,17 @@ template <ArgWay W> bool userVal(const Node& n0, const Frame* f, int d, Run& run
   return n.test == Test::None || checkValue(n, out, depth, run);
 }
 
-// The slots of the frame of an application of several parameters, on the evaluating stack, each
-// made as its component is evaluated: most hold numbers, which own nothing, so making one is two
-// stores and leaving the frame destroys only the others.
+// The slots of the frame of an application of several parameters, on the evaluating stack. Each
+// starts as the number 0, which owns nothing, so that the frame can be left at any point (a
+// component that fails or runs out of memory) and a component's value is made over it without
+// destroying it; most hold numbers, so leaving the frame destroys only the others.
 template <std::size_t N> union Slots {
   Val v[N];
-  Slots() {}
+  Slots() {
+#pragma GCC unroll 4
+    for (Val& x : v)
+      ::new (&x) Val();
+  }
   Slots(const Slots&) = delete;
   ~Slots() {
 #pragma GCC unroll 4
@@ -833,8 +838,8 @@ template <std::size_t N> union Slots {
   }
 };
 
-// One component of a spread argument made in its slot: read where it lies for the shapes that
-// allow it, asked for as a number when its type is one. The slot is made whatever the outcome.
+// One component of a spread argument made in its slot, over the number 0 it holds: read where it
+// lies for the shapes that allow it, asked for as a number when its type is one.
 [[gnu::always_inline]] inline bool intoSlot(const Node& c, const Frame* f, int depth, Run& run,
                                             Val& slot) {
   double x;
@@ -854,22 +859,19 @@ template <std::size_t N> union Slots {
   }
   if (!read && c.asNumber) {
     const NumR r = c.num(c, f, depth, run);
-    read = r.status == done;
-    x = r.v;
     if (r.status == notNumber) {
       ::new (&slot) Val(std::move(run.stash));
       return true;
     }
-    if (!read) {
-      ::new (&slot) Val();
+    if (r.status == failed)
       return false;
-    }
+    read = true;
+    x = r.v;
   }
   if (read) {
     ::new (&slot) Val(VR{x});
     return true;
   }
-  ::new (&slot) Val();
   return c.val(c, f, depth, run, slot);
 }
 
@@ -881,16 +883,11 @@ template <std::size_t N>
 [[gnu::always_inline]] inline bool spreadInto(const ApN& n, const Frame* f, int depth, Run& run,
                                               Slots<N>& slots) {
   const Node* const* components = static_cast<const ProdN&>(*n.arg).components.data();
-  std::size_t i = 0;
 #pragma GCC unroll 4
-  for (; i < N; ++i)
+  for (std::size_t i = 0; i < N; ++i)
     if (!intoSlot(*components[i], f, depth, run, slots.v[i])) [[unlikely]]
-      break;
-  if (i == N) [[likely]]
-    return true;
-  for (++i; i < N; ++i) // the slots after a failed component are made empty, to be destroyed
-    ::new (&slots.v[i]) Val();
-  return false;
+      return false;
+  return true;
 }
 
 template <std::size_t N> NumR spreadNum(const Node& n0, const Frame* f, int d, Run& run) {
@@ -939,9 +936,9 @@ bool prodVal(const Node& n0, const Frame* f, int depth, Run& run, Val& out) {
 
 // ---- Conditions ----
 
-// The conditions of a set on a number: 1 when all are true, 0 when one is false, -1 when one
-// failed: the comparisons of the common set, or the conditions on a frame that binds the variable
-// to the number unboxed. Nothing is allocated.
+// The conditions of a set on a number: done when all are true, isFalse when one is false, failed
+// when one failed: the comparisons of the common set, or the conditions on a frame that binds the
+// variable to the number unboxed. Nothing is allocated.
 Status numberPasses(const CompCheck& check, double x, int depth, Run& run) {
   if (check.comparesOnly)
     return comparisonsHold(check, x) ? done : isFalse;
