@@ -1,6 +1,7 @@
 #include "Velmora/Support.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 #include <malloc.h>
@@ -118,10 +119,14 @@ void releasePooledMemory() noexcept {
 }
 
 namespace {
-// The top of the stack stays in small pages: start-up and shallow commands touch only a few of
-// them, where the first call would otherwise wait for a whole huge page to be zeroed (some 50 us,
-// a sixth of the start-up's own work).
-constexpr std::size_t smallPageTop = std::size_t{4} << 20;
+// The top of the stack stays in small pages: start-up and shallow commands touch some tens of
+// KiB there, where the first call would otherwise wait for a whole huge page to be zeroed (some
+// 250 us here, more than the start-up's own work). Below it the stack is in huge pages: a small
+// page costs a fault of about 1 us per 4 KiB, so a deep recursion that faulted 4 MiB of small
+// pages spent 4 ms on them, more than on its evaluation.
+constexpr std::size_t smallPageTop = std::size_t{256} << 10;
+// The size of a transparent huge page, and the alignment of the range that can be made of them.
+constexpr std::size_t hugePageBytes = std::size_t{2} << 20;
 
 struct Start {
   const std::function<void()>* job;
@@ -211,23 +216,30 @@ bool runOnLargeStack(const std::function<void()>& job, std::size_t stackBytes) {
   const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   const std::size_t least = std::min(stackBytes, minCommandStackBytes);
   stackBytes = std::max(stackCap(stackBytes, page), least);
-  void* base = MAP_FAILED;
+  // The mapping has a huge page's room beyond the stack, so that the stack's top can be placed
+  // smallPageTop above a huge-page boundary: exactly that much is then in small pages and
+  // everything below can be huge.
+  void* mapping = MAP_FAILED;
   for (;;) {
-    base = mmap(nullptr, stackBytes, PROT_READ | PROT_WRITE,
-                MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-    if (base != MAP_FAILED || stackBytes / 2 < least)
+    mapping = mmap(nullptr, stackBytes + hugePageBytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    if (mapping != MAP_FAILED || stackBytes / 2 < least)
       break;
     stackBytes = stackBytes / 2 / page * page;
   }
-  if (base == MAP_FAILED)
+  if (mapping == MAP_FAILED)
     return false;
+  const std::size_t mapped = stackBytes + hugePageBytes;
+  const std::uintptr_t low = reinterpret_cast<std::uintptr_t>(mapping);
+  const std::uintptr_t hugeEnd = (low + mapped - smallPageTop) & ~(hugePageBytes - 1);
+  char* const base = reinterpret_cast<char*>(hugeEnd + smallPageTop - stackBytes);
 #ifdef MADV_HUGEPAGE
-  (void)madvise(base, stackBytes - std::min(stackBytes, smallPageTop), MADV_HUGEPAGE); // advice
+  (void)madvise(mapping, hugeEnd - low, MADV_HUGEPAGE); // advice
 #endif
   const std::size_t share = evalStackShare(stackBytes);
-  const Start start{&job, static_cast<const char*>(base) + stackBytes - share, stackBytes};
+  const Start start{&job, base + stackBytes - share, stackBytes};
   const bool ok = mprotect(base, page, PROT_NONE) == 0 && runOn(base, stackBytes, start);
-  munmap(base, stackBytes);
+  munmap(mapping, mapped);
   return ok;
 }
 
