@@ -395,14 +395,18 @@ const std::string program = "set Nat = {n in Z | n >= 0}\n"
                             "deep :: R -> R\n"
                             "deep(n) = 0 if n <= 0 or 1 + deep(n - 1)\n"
                             "pr :: R* X R -> R\n"
-                            "pr(s, k) = first(s) + k\n";
+                            "pr(s, k) = first(s) + k\n"
+                            "walk :: R* X R -> R*\n"
+                            "walk(s, n) = s if n <= 0 or walk(n : s, n - 1)\n";
 
 // Loading, the first application of each kind of function, and again after the failure.
 TEST_F(Injection, LoadAndFirstApplications) {
   everyAllocationFails(
       program, {"!load Prog", "f2(2, 3)", "deep(4)", "g19(2)", "f2(2, 3)", "deep(5)", "g19(3)",
                 // the components of a spread argument running out as their slots are made
-                "pr(big(3), 2)", "f2(first(big(3)), 2)", "pr(big(3), first(big(2)))"});
+                "pr(big(3), 2)", "f2(first(big(3)), 2)", "pr(big(3), first(big(2)))",
+                // a body ending in its own application, whose slots it takes over
+                "walk(big(2), 3)", "walk(big(2), 3)"});
 }
 
 // Figure lines, listings, assignments and a variable read back, and a sequence of a few thousand

@@ -64,28 +64,43 @@ TEST(Limits, StartsAndKeepsItsDepthGuaranteesUnderAGigabyte) {
 
 // A recursion of one, two or three parameters carries 99,999 nested applications to their value
 // and refuses the 100,000th, in less memory than 32 MB each: the frames keep their arguments
-// where they lie, without a tuple per level.
+// where they lie, without a tuple per level. two and three end in their own application, which
+// runs in the frame it takes over (at most 8 MB, start-up's memory and a little more); twoN and
+// threeN add to it, so each level keeps its frame.
 TEST(Limits, DeepRecursionsOfSeveralParametersFitIn32Megabytes) {
   ScratchDir dir;
   dir.write("Deep.vl", "one :: Z -> Z\none(n) = 0 if n == 0 or n + one(n - 1)\n"
                        "two :: Z X Z -> Z\ntwo(n, a) = a if n == 0 or two(n - 1, a + n)\n"
                        "three :: Z X Z X R -> Z\n"
-                       "three(n, a, b) = a + b if n == 0 or three(n - 1, a + n, b)\n");
+                       "three(n, a, b) = a + b if n == 0 or three(n - 1, a + n, b)\n"
+                       "twoN :: Z X Z -> Z\ntwoN(n, a) = a if n == 0 or n + twoN(n - 1, a)\n"
+                       "threeN :: Z X Z X R -> Z\n"
+                       "threeN(n, a, b) = a + b if n == 0 or n + threeN(n - 1, a, b)\n");
   struct Case {
     std::string line, out;
+    long maxKb;
   };
   const std::string refused = "Evaluation steps limit exceeded.";
+  const long deep = 32 * 1024;
+  const long oneFrame = 8 * 1024;
   const std::vector<Case> cases = {
-      {"one(99998)", "Deep> 4999850001\n"},         {"one(99999)", refused},
-      {"two(99998, 0)", "Deep> 4999850001\n"},      {"two(99999, 0)", refused},
-      {"three(99998, 0, 1)", "Deep> 4999850002\n"}, {"three(99999, 0, 1)", refused},
+      {"one(99998)", "Deep> 4999850001\n", deep},
+      {"one(99999)", refused, deep},
+      {"two(99998, 0)", "Deep> 4999850001\n", oneFrame},
+      {"two(99999, 0)", refused, oneFrame},
+      {"three(99998, 0, 1)", "Deep> 4999850002\n", oneFrame},
+      {"three(99999, 0, 1)", refused, oneFrame},
+      {"twoN(99998, 0)", "Deep> 4999850001\n", deep},
+      {"twoN(99999, 0)", refused, deep},
+      {"threeN(99998, 0, 1)", "Deep> 4999850002\n", deep},
+      {"threeN(99999, 0, 1)", refused, deep},
   };
   for (const Case& c : cases) {
     RunResult r = runVelmora(dir.path(), {"-c", "Deep"}, c.line + "\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.out, c.out)) << c.line << ": " << r.out.substr(0, 2000);
     if (!sanitizedBuild) {
-      EXPECT_LT(r.maxResidentKb, 32 * 1024) << c.line;
+      EXPECT_LT(r.maxResidentKb, c.maxKb) << c.line;
     }
   }
 }

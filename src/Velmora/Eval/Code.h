@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -179,6 +180,9 @@ struct ApN : Node {
   const CFun* user;
   const std::string* name;
   bool firstOrRest;
+  // The number of slots an application of a user function spreads its tuple expression into, one
+  // per component; 0 when it binds its argument's value instead.
+  std::uint8_t spread = 0;
 };
 struct ProdN : Node {
   std::vector<const Node*> components;
@@ -217,6 +221,10 @@ struct CFun {
   // Every result of the body is had from a node that tests it is an integer, or is an integer
   // literal: an application that would test the same of its result has nothing left to test.
   mutable bool yieldsIntegers = false;
+  // Some lookup may search the callers' frames for one of the parameters: a frame of this
+  // function is then needed for as long as its body runs, not only until the body's last
+  // application has its components.
+  mutable bool frameFound = true;
 };
 
 // The tables a unit compiles against, and the blocks its parts are carved from. Parts that hold
@@ -334,6 +342,9 @@ public:
     const compiled::Node* root;
   };
   mutable std::unique_ptr<Last> last;
+  // The names that a lookup may search the callers' frames for, gathered from every body when
+  // the first one is compiled; null until then.
+  mutable std::unique_ptr<const std::unordered_set<compiled::Sym>> namesLookedUp;
 };
 
 } // namespace velmora

@@ -522,30 +522,26 @@ NumR negNum(const Node& n0, const Frame* f, int depth, Run& run) {
   return numViaVal(n, f, depth, run);
 }
 
+// The alternative a body takes in its frame: the node of its value, or null when a guard failed.
 // A chain of alternatives is walked, not recursed. In line in the applications, so that a
 // recursion spends no frame of its own on the body.
-inline NumR bodyNumIn(const GNode& g, const Frame* f, int depth, Run& run) {
+[[gnu::always_inline]] inline const Node* chosen(const GNode& g, const Frame* f, int depth,
+                                                 Run& run) {
   for (const GNode::Alt& alt : g.alts) {
     const Status t = alt.guard->test(*alt.guard, f, depth, run);
-    if (t != isFalse) {
-      if (t == failed)
-        return failure();
-      return alt.value->num(*alt.value, f, depth, run);
-    }
+    if (t != isFalse)
+      return t == failed ? nullptr : alt.value;
   }
-  return g.last->num(*g.last, f, depth, run);
+  return g.last;
+}
+inline NumR bodyNumIn(const GNode& g, const Frame* f, int depth, Run& run) {
+  const Node* v = chosen(g, f, depth, run);
+  return v ? v->num(*v, f, depth, run) : failure();
 }
 [[gnu::always_inline]] inline bool bodyValIn(const GNode& g, const Frame* f, int depth, Run& run,
                                              Val& out) {
-  for (const GNode::Alt& alt : g.alts) {
-    const Status t = alt.guard->test(*alt.guard, f, depth, run);
-    if (t != isFalse) {
-      if (t == failed)
-        return false;
-      return alt.value->val(*alt.value, f, depth, run, out);
-    }
-  }
-  return g.last->val(*g.last, f, depth, run, out);
+  const Node* v = chosen(g, f, depth, run);
+  return v && v->val(*v, f, depth, run, out);
 }
 
 // ---- Applications ----
@@ -836,6 +832,15 @@ template <std::size_t N> union Slots {
       if (!std::holds_alternative<VR>(x.v))
         x.~Val();
   }
+  // Numbers again, ready for the components of another application.
+  void clear() {
+#pragma GCC unroll 4
+    for (Val& x : v)
+      if (!std::holds_alternative<VR>(x.v)) {
+        x.~Val();
+        ::new (&x) Val();
+      }
+  }
 };
 
 // One component of a spread argument made in its slot, over the number 0 it holds: read where it
@@ -890,6 +895,93 @@ template <std::size_t N>
   return true;
 }
 
+// The application a body of fn ends in, v, when it may take over fn's frame: a function of N
+// parameters applied to a tuple expression of as many components, from a function whose frame no
+// lookup can find. Once v's components are made nothing reads that frame again, so they replace
+// its slots and the next body runs in the same frame, in a loop (tailNum, tailVal). A recursion
+// through such applications keeps one frame however deep it goes; each level still ticks, is
+// refused at the nesting limit, and is linked in front of the same callers, which are all that a
+// lookup behind it can find.
+//
+// The result of each level would be checked by its application on the way back, the innermost
+// first. So the loop takes only applications that check nothing that their body has not, and one
+// application that does (owed, the first such): a recursion through the same application makes
+// the same check of the same value at every level, and the check made once, at the innermost
+// level's depth, fails or passes as the first of them would.
+template <std::size_t N> inline const ApN* tailOf(const Node& v, const CFun& fn, const ApN* owed) {
+  if (v.kind != Kind::ApUser || fn.frameFound)
+    return nullptr;
+  const ApN& t = static_cast<const ApN&>(v);
+  return t.spread == N && (!owed || owed == &t || resultTested(t)) ? &t : nullptr;
+}
+
+// The levels from the tail application t on, in the frame the first one takes over (first holds
+// its slots): out of line, so that the applications that end in none keep no room for the spare
+// slots. Each level's components are made in the spare slots, from the frame they replace; the
+// slots that held the frame are then the spare ones.
+template <std::size_t N> struct TailLoop {
+  Slots<N>* slots;
+  Slots<N>* spare;
+  Frame& frame;
+  int depth;
+  const ApN* owed = nullptr;
+  int owedDepth = 0;
+
+  // The body of the next level and its value's node, in the frame taken over; null when it failed.
+  const Node* next(const ApN& t, Run& run) {
+    if (!enter(t, depth, run))
+      return nullptr;
+    ++depth;
+    const CFun& fn = *t.user;
+    const GNode& body = bodyOf(fn); // compiled before the components, as in every application
+    if (!spreadInto<N>(t, &frame, depth, run, *spare))
+      return nullptr;
+    slots->clear();
+    std::swap(slots, spare);
+    frame = Frame{&fn.params, slots->v, frame.next, 0.0};
+    if (!resultTested(t)) {
+      owed = &t;
+      owedDepth = depth;
+    }
+    return chosen(body, &frame, depth, run);
+  }
+};
+
+template <std::size_t N>
+[[gnu::noinline]] NumR tailNum(const ApN* t, Slots<N>& first, Frame& frame, int depth, Run& run) {
+  Slots<N> other;
+  TailLoop<N> loop{&first, &other, frame, depth};
+  for (;;) {
+    const Node* v = loop.next(*t, run);
+    if (!v)
+      return failure();
+    const ApN* u = tailOf<N>(*v, *t->user, loop.owed);
+    if (!u) {
+      const NumR r = v->num(*v, &frame, loop.depth, run);
+      return loop.owed ? checkOutcomeInLine(*loop.owed, r, loop.owedDepth, run) : r;
+    }
+    t = u;
+  }
+}
+template <std::size_t N>
+[[gnu::noinline]] bool tailVal(const ApN* t, Slots<N>& first, Frame& frame, int depth, Run& run,
+                               Val& out) {
+  Slots<N> other;
+  TailLoop<N> loop{&first, &other, frame, depth};
+  for (;;) {
+    const Node* v = loop.next(*t, run);
+    if (!v)
+      return false;
+    const ApN* u = tailOf<N>(*v, *t->user, loop.owed);
+    if (!u) {
+      if (!v->val(*v, &frame, loop.depth, run, out))
+        return false;
+      return !loop.owed || checkValue(*loop.owed, out, loop.owedDepth, run);
+    }
+    t = u;
+  }
+}
+
 template <std::size_t N> NumR spreadNum(const Node& n0, const Frame* f, int d, Run& run) {
   const ApN& n = static_cast<const ApN&>(n0);
   if (!enter(n, d, run))
@@ -900,8 +992,13 @@ template <std::size_t N> NumR spreadNum(const Node& n0, const Frame* f, int d, R
   Slots<N> slots;
   if (!spreadInto<N>(n, f, depth, run, slots))
     return failure();
-  const Frame callee{&fn.params, slots.v, f, 0.0};
-  return checkOutcomeInLine(n, bodyNumIn(body, &callee, depth, run), depth, run);
+  Frame callee{&fn.params, slots.v, f, 0.0};
+  const Node* v = chosen(body, &callee, depth, run);
+  if (!v)
+    return failure();
+  const ApN* t = tailOf<N>(*v, fn, nullptr);
+  const NumR r = t ? tailNum<N>(t, slots, callee, depth, run) : v->num(*v, &callee, depth, run);
+  return checkOutcomeInLine(n, r, depth, run);
 }
 
 template <std::size_t N> bool spreadVal(const Node& n0, const Frame* f, int d, Run& run, Val& out) {
@@ -914,8 +1011,12 @@ template <std::size_t N> bool spreadVal(const Node& n0, const Frame* f, int d, R
   Slots<N> slots;
   if (!spreadInto<N>(n, f, depth, run, slots))
     return false;
-  const Frame callee{&fn.params, slots.v, f, 0.0};
-  if (!bodyValIn(body, &callee, depth, run, out))
+  Frame callee{&fn.params, slots.v, f, 0.0};
+  const Node* v = chosen(body, &callee, depth, run);
+  if (!v)
+    return false;
+  const ApN* t = tailOf<N>(*v, fn, nullptr);
+  if (!(t ? tailVal<N>(t, slots, callee, depth, run, out) : v->val(*v, &callee, depth, run, out)))
     return false;
   return n.test == Test::None || checkValue(n, out, depth, run);
 }
@@ -1226,6 +1327,7 @@ void wire(Node& n) {
     if (arg.kind == Kind::Prod && arg.test == Test::None &&
         static_cast<const ProdN&>(arg).components.size() == params && params >= 2 && params <= 4) {
       // Slots for up to four parameters; a function of more binds a tuple.
+      static_cast<ApN&>(n).spread = static_cast<std::uint8_t>(params);
       n.num = params == 2 ? spreadNum<2> : params == 3 ? spreadNum<3> : spreadNum<4>;
       n.val = params == 2 ? spreadVal<2> : params == 3 ? spreadVal<3> : spreadVal<4>;
     } else if (params >= 2) {
