@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <mutex>
 #include <unordered_set>
@@ -171,10 +172,11 @@ bool narrow(const Cond& c, const std::string& var, double& low, double& high) {
   return true;
 }
 
-// The node with its set check decided and its entry points set.
-const Node* finish(Unit& unit, Node* n) {
+// The node with its set check decided and its entry points set. A node of type Z whose value is
+// known to be an integer (integerKnown) tests nothing.
+const Node* finish(Unit& unit, Node* n, bool integerKnown = false) {
   if (std::holds_alternative<TyZ>(n->ann->typ.v)) {
-    n->test = Test::Integer;
+    n->test = integerKnown ? Test::None : Test::Integer;
   } else if (const TyComp* c = std::get_if<TyComp>(&n->ann->typ.v)) {
     CompCheck* check = unit.make<CompCheck>();
     check->type = c;
@@ -228,17 +230,23 @@ public:
                       c->v);
   }
 
-  // A chain of alternatives is walked, not recursed: it can be as long as a program.
+  // A chain of alternatives is walked, not recursed: it can be as long as a program. An
+  // alternative's value is evaluated after its guard and every guard before it, and each guard
+  // after those before it.
   const GNode* expG(const ExpG& g) {
     GNode* out = unit_.make<GNode>();
     for (const ExpGNode* at = g.get();;) {
+      const std::uint64_t afterGuards = tested_;
       if (const Else* e = std::get_if<Else>(&at->v)) {
         out->last = exp(e->value);
+        tested_ = afterGuards;
         return out;
       }
       const ExpSi& alt = std::get<ExpSi>(at->v);
       const CNode* guard = cond(alt.guard);
+      const std::uint64_t afterGuard = tested_;
       out->alts.push_back(GNode::Alt{guard, exp(alt.value)});
+      tested_ = afterGuard;
       at = alt.rest.get();
     }
   }
@@ -257,7 +265,11 @@ private:
     if (slotOf(own_, s, at)) {
       SlotN* n = start<SlotN>(unit_, own_->size() == 1 ? Kind::Slot : Kind::SlotOfMany, x.ann);
       n->index = at;
-      return finish(unit_, n);
+      const std::uint64_t bit = at < 64 ? std::uint64_t{1} << at : 0;
+      finish(unit_, n, (tested_ & bit) != 0);
+      if (n->test == Test::Integer)
+        tested_ |= bit;
+      return n;
     }
     FreeN* n = start<FreeN>(unit_, Kind::Free, x.ann);
     n->sym = s;
@@ -314,6 +326,12 @@ private:
 
   Unit& unit_;
   const std::vector<Sym>* own_;
+  // The parameters (the first 64) whose integer test a read compiled so far makes, and which every
+  // evaluation of the node being compiled has passed, since it is evaluated after that read:
+  // nodes are compiled in the order they are evaluated, the operands of an operator and the
+  // components of a tuple from left to right, and a failed test ends the evaluation. A later read
+  // of such a parameter in the same frame tests nothing.
+  std::uint64_t tested_ = 0;
 };
 
 } // namespace

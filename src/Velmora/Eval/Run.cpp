@@ -241,14 +241,19 @@ inline const Val* operand(const Node& n, const Frame* f, int depth, Run& run, Va
   return valueOf(n, f, depth, run, room) ? &room : nullptr;
 }
 
+// Out of line, so that the path of a number keeps no room for moving a value.
+[[gnu::noinline]] NumR stashedMoving(Val& v, Run& run) {
+  run.stash = std::move(v);
+  return NumR{0.0, notNumber};
+}
+
 NumR numViaVal(const Node& n, const Frame* f, int depth, Run& run) {
   Val v;
   if (!n.val(n, f, depth, run, v))
     return failure();
   if (const VR* r = std::get_if<VR>(&v.v))
     return number(r->number);
-  run.stash = std::move(v);
-  return NumR{0.0, notNumber};
+  return stashedMoving(v, run);
 }
 
 bool valViaNum(const Node& n, const Frame* f, int depth, Run& run, Val& out) {
@@ -535,13 +540,27 @@ NumR negNum(const Node& n0, const Frame* f, int depth, Run& run) {
   return g.last;
 }
 inline NumR bodyNumIn(const GNode& g, const Frame* f, int depth, Run& run) {
-  const Node* v = chosen(g, f, depth, run);
-  return v ? v->num(*v, f, depth, run) : failure();
+  for (const GNode::Alt& alt : g.alts) {
+    const Status t = alt.guard->test(*alt.guard, f, depth, run);
+    if (t != isFalse) {
+      if (t == failed)
+        return failure();
+      return alt.value->num(*alt.value, f, depth, run);
+    }
+  }
+  return g.last->num(*g.last, f, depth, run);
 }
 [[gnu::always_inline]] inline bool bodyValIn(const GNode& g, const Frame* f, int depth, Run& run,
                                              Val& out) {
-  const Node* v = chosen(g, f, depth, run);
-  return v && v->val(*v, f, depth, run, out);
+  for (const GNode::Alt& alt : g.alts) {
+    const Status t = alt.guard->test(*alt.guard, f, depth, run);
+    if (t != isFalse) {
+      if (t == failed)
+        return false;
+      return alt.value->val(*alt.value, f, depth, run, out);
+    }
+  }
+  return g.last->val(*g.last, f, depth, run, out);
 }
 
 // ---- Applications ----
