@@ -449,6 +449,30 @@ template <Shape S>
   }
 }
 
+// The same for a node whose shape is known only when it runs: false for Shape::Any, whose node
+// is asked, as for a value that is not a number.
+[[gnu::always_inline]] inline bool readsInPlace(const Node& n, const Frame* f, double& x) {
+  switch (n.shape) {
+  case Shape::Any:
+    return false;
+  case Shape::Slot:
+    return quick<Shape::Slot>(n, f, x);
+  case Shape::SlotZ:
+    return quick<Shape::SlotZ>(n, f, x);
+  case Shape::Num:
+    return quick<Shape::Num>(n, f, x);
+  }
+  return false;
+}
+
+// A node's number, read where it lies when its shape allows it.
+[[gnu::always_inline]] inline NumR numberOf(const Node& n, const Frame* f, int depth, Run& run) {
+  double x;
+  if (readsInPlace(n, f, x))
+    return number(x);
+  return n.num(n, f, depth, run);
+}
+
 // Plain: no zero test and no set check, so that once the right operand is known nothing but the
 // left operand's number is needed, and a recursion through the right operand keeps a small frame.
 template <Arith A, Shape L, Shape R, bool Plain>
@@ -867,20 +891,7 @@ template <std::size_t N> union Slots {
 [[gnu::always_inline]] inline bool intoSlot(const Node& c, const Frame* f, int depth, Run& run,
                                             Val& slot) {
   double x;
-  bool read = false;
-  switch (c.shape) {
-  case Shape::Any:
-    break;
-  case Shape::Slot:
-    read = quick<Shape::Slot>(c, f, x);
-    break;
-  case Shape::SlotZ:
-    read = quick<Shape::SlotZ>(c, f, x);
-    break;
-  case Shape::Num:
-    read = quick<Shape::Num>(c, f, x);
-    break;
-  }
+  bool read = readsInPlace(c, f, x);
   if (!read && c.asNumber) {
     const NumR r = c.num(c, f, depth, run);
     if (r.status == notNumber) {
@@ -976,7 +987,7 @@ template <std::size_t N>
       return failure();
     const ApN* u = tailOf<N>(*v, *t->user, loop.owed);
     if (!u) {
-      const NumR r = v->num(*v, &frame, loop.depth, run);
+      const NumR r = numberOf(*v, &frame, loop.depth, run);
       return loop.owed ? checkOutcomeInLine(*loop.owed, r, loop.owedDepth, run) : r;
     }
     t = u;
@@ -1016,7 +1027,7 @@ template <std::size_t N> NumR spreadNum(const Node& n0, const Frame* f, int d, R
   if (!v)
     return failure();
   const ApN* t = tailOf<N>(*v, fn, nullptr);
-  const NumR r = t ? tailNum<N>(t, slots, callee, depth, run) : v->num(*v, &callee, depth, run);
+  const NumR r = t ? tailNum<N>(t, slots, callee, depth, run) : numberOf(*v, &callee, depth, run);
   return checkOutcomeInLine(n, r, depth, run);
 }
 
