@@ -488,11 +488,14 @@ NumR arithNum(const Node& n0, const Frame* f, int depth, Run& run) {
     return arithNum<A, Shape::Any, R, Plain>(n0, f, depth, run);
   }
   double y;
-  if (R == Shape::Any || !quick<R>(*n.right, f, y)) {
+  if constexpr (R == Shape::Any) {
     const NumR b = n.right->num(*n.right, f, depth, run);
     if (b.status != done) [[unlikely]] // a plain node checks nothing, at any depth
       return b.status == failed ? b : arithOtherRight(n, x, Plain ? 0 : depth, run);
     y = b.v;
+  } else if (!quick<R>(*n.right, f, y)) [[unlikely]] {
+    // Read in place, both operands leave nothing to save around a call.
+    return arithNum<A, L, Shape::Any, Plain>(n0, f, depth, run);
   }
   if constexpr (Plain) {
     return number(arith<A>(x, y));
@@ -563,7 +566,7 @@ NumR negNum(const Node& n0, const Frame* f, int depth, Run& run) {
   }
   return g.last;
 }
-inline NumR bodyNumIn(const GNode& g, const Frame* f, int depth, Run& run) {
+[[gnu::always_inline]] inline NumR bodyNumIn(const GNode& g, const Frame* f, int depth, Run& run) {
   for (const GNode::Alt& alt : g.alts) {
     const Status t = alt.guard->test(*alt.guard, f, depth, run);
     if (t != isFalse) {
@@ -1157,11 +1160,13 @@ Status relNumTest(const CNode& c0, const Frame* f, int depth, Run& run) {
     return relNumTest<R, Shape::Any, S>(c0, f, depth, run);
   }
   double y;
-  if (S == Shape::Any || !quick<S>(*c.right, f, y)) {
+  if constexpr (S == Shape::Any) {
     const NumR b = c.right->num(*c.right, f, depth, run);
     if (b.status != done) [[unlikely]]
       return b.status == failed ? failed : relOtherRight(c, x, run);
     y = b.v;
+  } else if (!quick<S>(*c.right, f, y)) [[unlikely]] {
+    return relNumTest<R, L, Shape::Any>(c0, f, depth, run); // as in arithNum
   }
   return relNumbers<R>(x, y) ? done : isFalse;
 }
