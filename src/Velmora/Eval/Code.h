@@ -183,6 +183,9 @@ struct ApN : Node {
   // The number of slots an application of a user function spreads its tuple expression into, one
   // per component; 0 when it binds its argument's value instead.
   std::uint8_t spread = 0;
+  // An application of a user function checks its result: its test is one that the function's
+  // body does not make already (see CFun::yieldsIntegers, as known when the node is compiled).
+  bool checksResult = true;
 };
 struct ProdN : Node {
   std::vector<const Node*> components;

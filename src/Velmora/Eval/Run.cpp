@@ -197,7 +197,7 @@ inline NumR checkNumber(const Node& n, double x, int depth, Run& run) {
 // already: an integer test after a body whose every result is tested to be an integer (or is an
 // integer literal) passes whenever it is reached, so it is not made.
 inline bool resultTested(const ApN& n) {
-  return n.test == Test::None || (n.test == Test::Integer && n.user->yieldsIntegers);
+  return !n.checksResult;
 }
 inline NumR checkOutcome(const Node& n, NumR r, int depth, Run& run) {
   if (n.test == Test::None) [[likely]]
@@ -894,23 +894,21 @@ template <std::size_t N> union Slots {
 [[gnu::always_inline]] inline bool intoSlot(const Node& c, const Frame* f, int depth, Run& run,
                                             Val& slot) {
   double x;
-  bool read = readsInPlace(c, f, x);
-  if (!read && c.asNumber) {
-    const NumR r = c.num(c, f, depth, run);
-    if (r.status == notNumber) {
-      ::new (&slot) Val(std::move(run.stash));
-      return true;
-    }
-    if (r.status == failed)
-      return false;
-    read = true;
-    x = r.v;
-  }
-  if (read) {
+  if (readsInPlace(c, f, x)) {
     ::new (&slot) Val(VR{x});
     return true;
   }
-  return c.val(c, f, depth, run, slot);
+  if (!c.asNumber)
+    return c.val(c, f, depth, run, slot);
+  const NumR r = c.num(c, f, depth, run);
+  if (r.status == done) [[likely]] {
+    ::new (&slot) Val(VR{r.v});
+    return true;
+  }
+  if (r.status == failed)
+    return false;
+  ::new (&slot) Val(std::move(run.stash));
+  return true;
 }
 
 // A function of N parameters applied to a tuple expression of N components that checks nothing
@@ -1356,13 +1354,15 @@ void wire(Node& n) {
       n.num = negNum;
     return;
   case Kind::ApUser: {
-    const ApN& ap = static_cast<const ApN&>(n);
+    ApN& ap = static_cast<ApN&>(n);
+    ap.checksResult =
+        !(n.test == Test::None || (n.test == Test::Integer && ap.user->yieldsIntegers));
     const Node& arg = *ap.arg;
     const std::size_t params = ap.user->source->params.size();
     if (arg.kind == Kind::Prod && arg.test == Test::None &&
         static_cast<const ProdN&>(arg).components.size() == params && params >= 2 && params <= 4) {
       // Slots for up to four parameters; a function of more binds a tuple.
-      static_cast<ApN&>(n).spread = static_cast<std::uint8_t>(params);
+      ap.spread = static_cast<std::uint8_t>(params);
       n.num = params == 2 ? spreadNum<2> : params == 3 ? spreadNum<3> : spreadNum<4>;
       n.val = params == 2 ? spreadVal<2> : params == 3 ? spreadVal<3> : spreadVal<4>;
     } else if (params >= 2) {
