@@ -172,11 +172,24 @@ bool narrow(const Cond& c, const std::string& var, double& low, double& high) {
   return true;
 }
 
-// The node with its set check decided and its entry points set. A node of type Z whose value is
-// known to be an integer (integerKnown) tests nothing.
-const Node* finish(Unit& unit, Node* n, bool integerKnown = false) {
-  if (std::holds_alternative<TyZ>(n->ann->typ.v)) {
-    n->test = integerKnown ? Test::None : Test::Integer;
+// What a node of this annotation tests of its value, as an identity: the same for two nodes
+// exactly when a value that passes one passes the other. Null: nothing, or a set whose
+// conditions have no identity of their own.
+const void* testOf(const Ann& ann) {
+  static const char integer = 0;
+  if (std::holds_alternative<TyZ>(ann.typ.v))
+    return &integer;
+  if (const TyComp* c = std::get_if<TyComp>(&ann.typ.v))
+    return c->conditions.get(); // the set's own conditions, shared by every annotation of it
+  return nullptr;
+}
+
+// The node with its set check decided and its entry points set. A node whose value is known to
+// pass its test already (passed) tests nothing.
+const Node* finish(Unit& unit, Node* n, bool passed = false) {
+  if (passed) {
+  } else if (std::holds_alternative<TyZ>(n->ann->typ.v)) {
+    n->test = Test::Integer;
   } else if (const TyComp* c = std::get_if<TyComp>(&n->ann->typ.v)) {
     CompCheck* check = unit.make<CompCheck>();
     check->type = c;
@@ -236,7 +249,7 @@ public:
   const GNode* expG(const ExpG& g) {
     GNode* out = unit_.make<GNode>();
     for (const ExpGNode* at = g.get();;) {
-      const std::uint64_t afterGuards = tested_;
+      const std::vector<const void*> afterGuards = tested_;
       if (const Else* e = std::get_if<Else>(&at->v)) {
         out->last = exp(e->value);
         tested_ = afterGuards;
@@ -244,7 +257,7 @@ public:
       }
       const ExpSi& alt = std::get<ExpSi>(at->v);
       const CNode* guard = cond(alt.guard);
-      const std::uint64_t afterGuard = tested_;
+      const std::vector<const void*> afterGuard = tested_;
       out->alts.push_back(GNode::Alt{guard, exp(alt.value)});
       tested_ = afterGuard;
       at = alt.rest.get();
@@ -265,10 +278,12 @@ private:
     if (slotOf(own_, s, at)) {
       SlotN* n = start<SlotN>(unit_, own_->size() == 1 ? Kind::Slot : Kind::SlotOfMany, x.ann);
       n->index = at;
-      const std::uint64_t bit = at < 64 ? std::uint64_t{1} << at : 0;
-      finish(unit_, n, (tested_ & bit) != 0);
-      if (n->test == Test::Integer)
-        tested_ |= bit;
+      const void* test = testOf(x.ann);
+      if (tested_.size() < own_->size())
+        tested_.resize(own_->size(), nullptr);
+      finish(unit_, n, test && tested_[at] == test);
+      if (n->test != Test::None)
+        tested_[at] = test;
       return n;
     }
     FreeN* n = start<FreeN>(unit_, Kind::Free, x.ann);
@@ -326,12 +341,12 @@ private:
 
   Unit& unit_;
   const std::vector<Sym>* own_;
-  // The parameters (the first 64) whose integer test a read compiled so far makes, and which every
-  // evaluation of the node being compiled has passed, since it is evaluated after that read:
-  // nodes are compiled in the order they are evaluated, the operands of an operator and the
+  // For each parameter, the test (testOf) that a read compiled so far makes of it, and which
+  // every evaluation of the node being compiled has passed, since it is evaluated after that
+  // read: nodes are compiled in the order they are evaluated, the operands of an operator and the
   // components of a tuple from left to right, and a failed test ends the evaluation. A later read
-  // of such a parameter in the same frame tests nothing.
-  std::uint64_t tested_ = 0;
+  // of the parameter in the same frame with the same test tests nothing.
+  std::vector<const void*> tested_;
 };
 
 } // namespace

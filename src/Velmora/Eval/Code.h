@@ -132,10 +132,12 @@ struct CompCheck : Owned {
   double high = 0;
 };
 
-// How an operand is read: through its node, or where it lies, for a number literal and for a
-// parameter, neither of which checks anything, and for a parameter typed Z, whose integer test
-// is made on the number read.
-enum class Shape : std::uint8_t { Any, Slot, SlotZ, Num };
+// How an operand is read: through its node, or where it lies: a number literal and a parameter
+// that check nothing (Num, Slot), a parameter typed Z, whose integer test is made on the number
+// read (SlotZ), and one typed by a set whose conditions only compare it with numbers, whose
+// interval is (SlotIn). A test that fails sends the read to the node, which reports it.
+enum class Shape : std::uint8_t { Any, Slot, SlotZ, SlotIn, Num };
+inline constexpr std::size_t shapeCount = 5;
 
 struct Node : Owned {
   NumFn num = nullptr;

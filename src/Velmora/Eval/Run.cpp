@@ -427,6 +427,11 @@ bool applyOp(const OpN& n, const Val& a, const Val& b, int depth, Run& run, Val&
   return asNumber(out, run);
 }
 
+// Whether a parameter's number, read where it lies, passes the test its shape makes there.
+[[gnu::always_inline]] inline bool passesAsRead(Shape s, const Node& n, double x) {
+  return s == Shape::Slot || (s == Shape::SlotZ ? isInteger(x) : comparisonsHold(*n.comp, x));
+}
+
 // An operand read where it lies, for the shapes that allow it; false sends the operation down
 // its general path, which asks the operand's node (reading has no effect, so reading again is
 // the same).
@@ -445,24 +450,19 @@ template <Shape S>
         return false;
       x = r->number;
     }
-    return S == Shape::Slot || isInteger(x);
+    return passesAsRead(S, n, x);
   }
 }
 
 // The same for a node whose shape is known only when it runs: false for Shape::Any, whose node
 // is asked, as for a value that is not a number.
 [[gnu::always_inline]] inline bool readsInPlace(const Node& n, const Frame* f, double& x) {
-  switch (n.shape) {
-  case Shape::Any:
+  const Shape shape = n.shape;
+  if (shape == Shape::Any)
     return false;
-  case Shape::Slot:
-    return quick<Shape::Slot>(n, f, x);
-  case Shape::SlotZ:
-    return quick<Shape::SlotZ>(n, f, x);
-  case Shape::Num:
+  if (shape == Shape::Num)
     return quick<Shape::Num>(n, f, x);
-  }
-  return false;
+  return quick<Shape::Slot>(n, f, x) && passesAsRead(shape, n, x);
 }
 
 // A node's number, read where it lies when its shape allows it.
@@ -1204,14 +1204,16 @@ Status andTest(const CNode& c0, const Frame* f, int depth, Run& run) {
   return all ? done : isFalse;
 }
 
-// The entry point of each pair of operand shapes.
+// The entry point of each pair of operand shapes, in the order of Shape.
 template <Arith A, Shape L, bool P>
-constexpr NumFn arithRow[4] = {&arithNum<A, L, Shape::Any, P>, &arithNum<A, L, Shape::Slot, P>,
-                               &arithNum<A, L, Shape::SlotZ, P>, &arithNum<A, L, Shape::Num, P>};
+constexpr NumFn arithRow[shapeCount] = {
+    &arithNum<A, L, Shape::Any, P>, &arithNum<A, L, Shape::Slot, P>,
+    &arithNum<A, L, Shape::SlotZ, P>, &arithNum<A, L, Shape::SlotIn, P>,
+    &arithNum<A, L, Shape::Num, P>};
 template <Arith A, bool P> NumFn arithPick(Shape l, Shape r) {
-  static constexpr const NumFn* rows[4] = {arithRow<A, Shape::Any, P>, arithRow<A, Shape::Slot, P>,
-                                           arithRow<A, Shape::SlotZ, P>,
-                                           arithRow<A, Shape::Num, P>};
+  static constexpr const NumFn* rows[shapeCount] = {
+      arithRow<A, Shape::Any, P>, arithRow<A, Shape::Slot, P>, arithRow<A, Shape::SlotZ, P>,
+      arithRow<A, Shape::SlotIn, P>, arithRow<A, Shape::Num, P>};
   return rows[static_cast<int>(l)][static_cast<int>(r)];
 }
 template <Arith A> NumFn arithFn(const OpN& n) {
@@ -1222,11 +1224,13 @@ template <Arith A> NumFn arithFn(const OpN& n) {
   return arithPick<A, false>(l, r);
 }
 template <RelOp R, Shape L>
-constexpr TestFn relRow[4] = {&relNumTest<R, L, Shape::Any>, &relNumTest<R, L, Shape::Slot>,
-                              &relNumTest<R, L, Shape::SlotZ>, &relNumTest<R, L, Shape::Num>};
+constexpr TestFn relRow[shapeCount] = {
+    &relNumTest<R, L, Shape::Any>, &relNumTest<R, L, Shape::Slot>, &relNumTest<R, L, Shape::SlotZ>,
+    &relNumTest<R, L, Shape::SlotIn>, &relNumTest<R, L, Shape::Num>};
 template <RelOp R> TestFn relFn(Shape l, Shape r) {
-  static constexpr const TestFn* rows[4] = {relRow<R, Shape::Any>, relRow<R, Shape::Slot>,
-                                            relRow<R, Shape::SlotZ>, relRow<R, Shape::Num>};
+  static constexpr const TestFn* rows[shapeCount] = {
+      relRow<R, Shape::Any>, relRow<R, Shape::Slot>, relRow<R, Shape::SlotZ>,
+      relRow<R, Shape::SlotIn>, relRow<R, Shape::Num>};
   return rows[static_cast<int>(l)][static_cast<int>(r)];
 }
 
@@ -1314,8 +1318,12 @@ void wire(Node& n) {
   }
   case Kind::Slot:
   case Kind::SlotOfMany:
-    if (n.test != Test::Comp)
-      n.shape = n.test == Test::None ? Shape::Slot : Shape::SlotZ;
+    if (n.test == Test::None)
+      n.shape = Shape::Slot;
+    else if (n.test == Test::Integer)
+      n.shape = Shape::SlotZ;
+    else if (n.comp->comparesOnly)
+      n.shape = Shape::SlotIn;
     n.num = slotNum;
     n.val = slotVal;
     return;
