@@ -137,7 +137,6 @@ struct CompCheck : Owned {
 // read (SlotZ), and one typed by a set whose conditions only compare it with numbers, whose
 // interval is (SlotIn). A test that fails sends the read to the node, which reports it.
 enum class Shape : std::uint8_t { Any, Slot, SlotZ, SlotIn, Num };
-inline constexpr std::size_t shapeCount = 5;
 
 struct Node : Owned {
   NumFn num = nullptr;

@@ -1204,17 +1204,31 @@ Status andTest(const CNode& c0, const Frame* f, int depth, Run& run) {
   return all ? done : isFalse;
 }
 
-// The entry point of each pair of operand shapes, in the order of Shape.
-template <Arith A, Shape L, bool P>
-constexpr NumFn arithRow[shapeCount] = {
-    &arithNum<A, L, Shape::Any, P>, &arithNum<A, L, Shape::Slot, P>,
-    &arithNum<A, L, Shape::SlotZ, P>, &arithNum<A, L, Shape::SlotIn, P>,
-    &arithNum<A, L, Shape::Num, P>};
+// f applied to the shape as a constant, for picking the entry point specialised for it. The
+// entry points are picked by code rather than from tables of their addresses, which the loader
+// would have to relocate at every start.
+template <class F> auto withShape(Shape s, F f) {
+  switch (s) {
+  case Shape::Any:
+    return f(std::integral_constant<Shape, Shape::Any>{});
+  case Shape::Slot:
+    return f(std::integral_constant<Shape, Shape::Slot>{});
+  case Shape::SlotZ:
+    return f(std::integral_constant<Shape, Shape::SlotZ>{});
+  case Shape::SlotIn:
+    return f(std::integral_constant<Shape, Shape::SlotIn>{});
+  case Shape::Num:
+    return f(std::integral_constant<Shape, Shape::Num>{});
+  }
+  brainExploded("src/Velmora/Eval:(33,32)-(39,66)|case");
+}
+
+// The entry point of each pair of operand shapes.
 template <Arith A, bool P> NumFn arithPick(Shape l, Shape r) {
-  static constexpr const NumFn* rows[shapeCount] = {
-      arithRow<A, Shape::Any, P>, arithRow<A, Shape::Slot, P>, arithRow<A, Shape::SlotZ, P>,
-      arithRow<A, Shape::SlotIn, P>, arithRow<A, Shape::Num, P>};
-  return rows[static_cast<int>(l)][static_cast<int>(r)];
+  return withShape(l, [r](auto L) {
+    constexpr Shape left = decltype(L)::value;
+    return withShape(r, [](auto R) -> NumFn { return &arithNum<A, left, R.value, P>; });
+  });
 }
 template <Arith A> NumFn arithFn(const OpN& n) {
   const Shape l = n.left->shape;
@@ -1223,15 +1237,11 @@ template <Arith A> NumFn arithFn(const OpN& n) {
     return arithPick<A, true>(l, r);
   return arithPick<A, false>(l, r);
 }
-template <RelOp R, Shape L>
-constexpr TestFn relRow[shapeCount] = {
-    &relNumTest<R, L, Shape::Any>, &relNumTest<R, L, Shape::Slot>, &relNumTest<R, L, Shape::SlotZ>,
-    &relNumTest<R, L, Shape::SlotIn>, &relNumTest<R, L, Shape::Num>};
 template <RelOp R> TestFn relFn(Shape l, Shape r) {
-  static constexpr const TestFn* rows[shapeCount] = {
-      relRow<R, Shape::Any>, relRow<R, Shape::Slot>, relRow<R, Shape::SlotZ>,
-      relRow<R, Shape::SlotIn>, relRow<R, Shape::Num>};
-  return rows[static_cast<int>(l)][static_cast<int>(r)];
+  return withShape(l, [r](auto L) {
+    constexpr Shape left = decltype(L)::value;
+    return withShape(r, [](auto S) -> TestFn { return &relNumTest<R, left, S.value>; });
+  });
 }
 
 } // namespace
