@@ -566,6 +566,8 @@ NumR negNum(const Node& n0, const Frame* f, int depth, Run& run) {
   }
   return g.last;
 }
+// The same walk with the value asked for where its alternative is found: measured, the
+// one-parameter applications pay for the test of a null node between the two.
 [[gnu::always_inline]] inline NumR bodyNumIn(const GNode& g, const Frame* f, int depth, Run& run) {
   for (const GNode::Alt& alt : g.alts) {
     const Status t = alt.guard->test(*alt.guard, f, depth, run);
