@@ -21,6 +21,9 @@ std::shared_ptr<const Code> compileProgram(const Env& env);
 namespace compiled {
 Sym intern(std::string_view name);
 const Node* compileExp(Unit& unit, const Exp& e, const std::vector<Sym>* own);
+// What every body of the code tells before any is compiled: each function's yieldsIntegers and
+// the code's lookedUp. Done once per code, by the first compileBody.
+void readProgram(const Code& code);
 // A body on its first application; published whole or not at all.
 const GNode* compileBody(const CFun& f);
 const GNode* compileG(Unit& unit, const ExpG& g, const std::vector<Sym>* own);
@@ -28,6 +31,10 @@ const CNode* compileCond(Unit& unit, const Cond& c, const std::vector<Sym>* own)
 // A comprehension set's conditions, compiled on the check's first use.
 void prepare(const CompCheck& check);
 const CFun* userFunction(const Code& code, std::string_view name);
+// The row of a function of the code.
+inline std::size_t position(const Code& code, const CFun& f) {
+  return static_cast<std::size_t>(&f - code.fns.data());
+}
 // Whether a node of this annotation checks its value at run time (an integer or a comprehension
 // set).
 bool testedAtRunTime(const Ann& ann);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../FrontEnd/Process.h"
+#include "Velmora/Eval/Code.h"
 #include "Velmora/Parser.h"
 #include "Velmora/Support.h"
 
@@ -102,6 +103,37 @@ TEST(Limits, DeepRecursionsOfSeveralParametersFitIn32Megabytes) {
     if (!sanitizedBuild) {
       EXPECT_LT(r.maxResidentKb, c.maxKb) << c.line;
     }
+  }
+}
+
+// Which names a lookup may search the frames for is kept per function up to nameSetLimit of
+// them, past which every name counts. acc ends in its own application and applies wide, whose
+// parameters a shorter tuple would leave to be looked up: with nameSetLimit of them acc's frame
+// is never found and its levels run in one frame; with one more they all keep theirs.
+TEST(Limits, NamesLookedUpAreKeptUpToTheirLimit) {
+  if (sanitizedBuild)
+    GTEST_SKIP() << "peak memory is the sanitizers' own";
+  using compiled::nameSetLimit;
+  for (const std::size_t names : {nameSetLimit, nameSetLimit + 1}) {
+    std::string params, domain, tuple, image;
+    for (std::size_t i = 0; i < names; ++i) {
+      const std::string sep = i ? ", " : "";
+      params += sep + "p" + std::to_string(i);
+      domain += (i ? " X " : "") + std::string("Z");
+      tuple += sep + "k";
+    }
+    ScratchDir dir;
+    dir.write("Wide.vl",
+              "wide :: " + domain + " -> Z\nwide(" + params + ") = p0\n" + "spread :: Z -> " +
+                  domain + "\nspread(k) = (" + tuple + ")\n" + "acc :: Z X Z -> Z\n" +
+                  "acc(n, a) = a if n == 0 or acc(n - 1, a + wide(spread(n)) - n + 1)\n");
+    RunResult r = runVelmora(dir.path(), {"-c", "Wide"}, "acc(50000, 0)\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "Wide> 50000\n")) << r.out.substr(0, 2000);
+    if (names == nameSetLimit)
+      EXPECT_LT(r.maxResidentKb, 8 * 1024) << names;
+    else
+      EXPECT_GT(r.maxResidentKb, 10 * 1024) << names;
   }
 }
 

@@ -251,20 +251,26 @@ public:
     for (const ExpGNode* at = g.get();;) {
       const std::vector<const void*> afterGuards = tested_;
       if (const Else* e = std::get_if<Else>(&at->v)) {
-        out->last = exp(e->value);
+        out->last = value(e->value);
         tested_ = afterGuards;
         return out;
       }
       const ExpSi& alt = std::get<ExpSi>(at->v);
       const CNode* guard = cond(alt.guard);
       const std::vector<const void*> afterGuard = tested_;
-      out->alts.push_back(GNode::Alt{guard, exp(alt.value)});
+      out->alts.push_back(GNode::Alt{guard, value(alt.value)});
       tested_ = afterGuard;
       at = alt.rest.get();
     }
   }
 
 private:
+  // An alternative's value, which ends the body when it is an application.
+  const Node* value(const Exp& e) {
+    ending_ = std::get_if<Ap>(&e->v);
+    return exp(e);
+  }
+
   const Node* node(const Lit& l) {
     LitN* n = start<LitN>(unit_, Kind::Lit, l.ann);
     n->value = evalVal(l.value);
@@ -327,8 +333,14 @@ private:
     n->user = user;
     n->name = &ap.fn;
     n->firstOrRest = builtin && (ap.fn == stdFunctionNameFirst() || ap.fn == stdFunctionNameRest());
+    const bool ends = &ap == ending_;
     n->arg = kind == Kind::ApMissing ? nullptr : exp(ap.arg); // the argument is not evaluated
-    return finish(unit_, n);
+    finish(unit_, n);
+    // The frame it would take over is the one own_ names; what runs under the application is the
+    // callee and whatever that may apply.
+    n->takesOverFrame = ends && own_ && n->spread &&
+                        !unit_.code->lookedUp[position(*unit_.code, *user)].meets(*own_);
+    return n;
   }
 
   const Node* node(const EProd& p) {
@@ -347,6 +359,8 @@ private:
   // components of a tuple from left to right, and a failed test ends the evaluation. A later read
   // of the parameter in the same frame with the same test tests nothing.
   std::vector<const void*> tested_;
+  // The application that is the value of the alternative being compiled, if it is one.
+  const Ap* ending_ = nullptr;
 };
 
 } // namespace
@@ -374,128 +388,18 @@ const GNode* compileG(Unit& unit, const ExpG& g, const std::vector<Sym>* own) {
   return Compiler(unit, own).expG(g);
 }
 
-namespace {
-// Whether an expression's number, whenever its evaluation succeeds, is an integer: its node makes
-// the integer test itself (a value of another kind ends the run there), or it is an integer
-// literal.
-bool testsInteger(const Exp& e) {
-  if (std::holds_alternative<TyZ>(e->ann().typ.v))
-    return true;
-  const Lit* l = std::get_if<Lit>(&e->v);
-  const VR* r = l ? std::get_if<VR>(&l->value.v) : nullptr;
-  return r && isInteger(r->number);
-}
-bool yieldsIntegers(const ExpG& body) {
-  for (const ExpGNode* at = body.get();;) {
-    if (const Else* e = std::get_if<Else>(&at->v))
-      return testsInteger(e->value);
-    const ExpSi& alt = std::get<ExpSi>(at->v);
-    if (!testsInteger(alt.value))
-      return false;
-    at = alt.rest.get();
-  }
-}
-
-// The names a lookup may search the callers' frames for (lookUp, in the evaluator): those a body
-// uses without binding them, and the parameters of a function of several applied to anything but
-// a tuple expression with a component for each, since a shorter tuple leaves its later parameters
-// to be looked up. Applications from the prompt are not among them: no function's frame is behind
-// the prompt. The walk keeps its own list of nodes to visit, so that it does not recurse on the
-// nesting of a body.
-std::unordered_set<Sym> namesLookedUp(const Code& code) {
-  std::unordered_set<Sym> out;
-  std::vector<const ExpNode*> exps;
-  std::vector<const CondNode*> conds;
-  for (const auto& row : code.funs.rows()) {
-    const std::vector<std::string>& own = row.second.params;
-    for (const ExpGNode* at = row.second.body.get(); at;) {
-      if (const Else* e = std::get_if<Else>(&at->v)) {
-        exps.push_back(e->value.get());
-        at = nullptr;
-      } else {
-        const ExpSi& alt = std::get<ExpSi>(at->v);
-        exps.push_back(alt.value.get());
-        conds.push_back(alt.guard.get());
-        at = alt.rest.get();
-      }
-    }
-    while (!exps.empty() || !conds.empty()) {
-      if (!conds.empty()) {
-        const CondNode* c = conds.back();
-        conds.pop_back();
-        std::visit(Overloaded{
-                       [&](const Rel& r) {
-                         exps.push_back(r.left.get());
-                         exps.push_back(r.right.get());
-                       },
-                       [&](const Pred& p) { exps.push_back(p.arg.get()); },
-                       [&](const And& a) {
-                         for (const Cond& m : a.members)
-                           conds.push_back(m.get());
-                       },
-                   },
-                   c->v);
-        continue;
-      }
-      const ExpNode* e = exps.back();
-      exps.pop_back();
-      if (!e)
-        continue;
-      std::visit(Overloaded{
-                     [&](const Lit&) {},
-                     [&](const Var& x) {
-                       if (std::find(own.begin(), own.end(), x.name) == own.end())
-                         out.insert(intern(x.name));
-                     },
-                     [&](const OpInf& o) {
-                       exps.push_back(o.left.get());
-                       exps.push_back(o.right.get());
-                     },
-                     [&](const OpPre& o) { exps.push_back(o.operand.get()); },
-                     [&](const Ap& ap) {
-                       exps.push_back(ap.arg.get());
-                       const CFun* user = lookupBuiltin(code.unit.tables, ap.fn)
-                                              ? nullptr
-                                              : userFunction(code, ap.fn);
-                       if (!user || user->source->params.size() < 2)
-                         return;
-                       const EProd* p = std::get_if<EProd>(&ap.arg->v);
-                       if (p && p->components.size() >= user->source->params.size())
-                         return;
-                       for (const std::string& name : user->source->params)
-                         out.insert(intern(name));
-                     },
-                     [&](const EProd& p) {
-                       for (const Exp& c : p.components)
-                         exps.push_back(c.get());
-                     },
-                 },
-                 e->v);
-    }
-  }
-  return out;
-}
-} // namespace
-
+// The parameters and the body are published together, once both are complete: a compile that
+// runs out of memory leaves the function uncompiled, its unit as it was, and the next
+// application compiles it again.
 const GNode* compileBody(const CFun& f) {
   if (!f.body) {
-    // What every body tells before any is compiled: an application that ends a body can take
-    // over its frame only if that is known of both functions when it is first reached.
-    const Code& code = *f.unit->code;
-    if (!code.namesLookedUp) {
-      auto names = std::make_unique<const std::unordered_set<Sym>>(namesLookedUp(code));
-      for (std::size_t i = 0; i < code.fns.size(); ++i)
-        code.fns[i].yieldsIntegers = yieldsIntegers(code.fns[i].source->body);
-      code.namesLookedUp = std::move(names);
-    }
+    readProgram(*f.unit->code);
     std::vector<Sym> params;
     params.reserve(f.source->params.size());
     for (const std::string& p : f.source->params)
       params.push_back(intern(p));
     const GNode* body =
         f.unit->transaction([&] { return compileG(*f.unit, f.source->body, &params); });
-    f.frameFound = std::any_of(params.begin(), params.end(),
-                               [&](Sym p) { return code.namesLookedUp->count(p) != 0; });
     f.params = std::move(params);
     f.body = body;
   }

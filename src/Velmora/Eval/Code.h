@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -187,6 +186,9 @@ struct ApN : Node {
   // An application of a user function checks its result: its test is one that the function's
   // body does not make already (see CFun::yieldsIntegers, as known when the node is compiled).
   bool checksResult = true;
+  // An application that ends a body (an alternative's value), spread, while no lookup made as it
+  // runs can find the frame of the function whose body it ends: it may run in that frame.
+  bool takesOverFrame = false;
 };
 struct ProdN : Node {
   std::vector<const Node*> components;
@@ -216,6 +218,17 @@ struct GNode : Owned {
   const Node* last;
 };
 
+// A set of names, or every name once it would hold more than nameSetLimit: past that, knowing
+// which names they are is not worth what the sets cost, one per function.
+inline constexpr std::size_t nameSetLimit = 64;
+struct NameSet {
+  std::vector<Sym> names; // sorted by address
+  bool all = false;
+  void add(Sym s);
+  void addAll(const NameSet& other);
+  bool meets(const std::vector<Sym>& some) const; // whether it holds one of them
+};
+
 // A user function: its parameters as symbols and its body, both compiled when it is first applied.
 struct CFun {
   const UserFun* source;
@@ -225,10 +238,6 @@ struct CFun {
   // Every result of the body is had from a node that tests it is an integer, or is an integer
   // literal: an application that would test the same of its result has nothing left to test.
   mutable bool yieldsIntegers = false;
-  // Some lookup may search the callers' frames for one of the parameters: a frame of this
-  // function is then needed for as long as its body runs, not only until the body's last
-  // application has its components.
-  mutable bool frameFound = true;
 };
 
 // The tables a unit compiles against, and the blocks its parts are carved from. Parts that hold
@@ -346,9 +355,11 @@ public:
     const compiled::Node* root;
   };
   mutable std::unique_ptr<Last> last;
-  // The names that a lookup may search the callers' frames for, gathered from every body when
-  // the first one is compiled; null until then.
-  mutable std::unique_ptr<const std::unordered_set<compiled::Sym>> namesLookedUp;
+  // For each row of funs, the names that a lookup may search the callers' frames for while its
+  // body runs, the bodies of every function it may apply included: read from the whole program
+  // when the first body is compiled (readProgram), empty until then.
+  mutable std::vector<compiled::NameSet> lookedUp;
+  mutable bool programRead = false;
 };
 
 } // namespace velmora

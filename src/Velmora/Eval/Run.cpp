@@ -465,12 +465,13 @@ template <Shape S>
   return quick<Shape::Slot>(n, f, x) && passesAsRead(shape, n, x);
 }
 
-// A node's number, read where it lies when its shape allows it.
-[[gnu::always_inline]] inline NumR numberOf(const Node& n, const Frame* f, int depth, Run& run) {
+// A parameter's number asked for through its node, read in place as its shape allows: a leaf
+// that needs no frame of its own, which slotNum does.
+template <Shape S> NumR slotNumAs(const Node& n, const Frame* f, int depth, Run& run) {
   double x;
-  if (readsInPlace(n, f, x))
+  if (quick<S>(n, f, x)) [[likely]]
     return number(x);
-  return n.num(n, f, depth, run);
+  return slotNum(n, f, depth, run);
 }
 
 // Plain: no zero test and no set check, so that once the right operand is known nothing but the
@@ -941,11 +942,12 @@ template <std::size_t N>
 // application that does (owed, the first such): a recursion through the same application makes
 // the same check of the same value at every level, and the check made once, at the innermost
 // level's depth, fails or passes as the first of them would.
-template <std::size_t N> inline const ApN* tailOf(const Node& v, const CFun& fn, const ApN* owed) {
-  if (v.kind != Kind::ApUser || fn.frameFound)
+template <std::size_t N> inline const ApN* tailOf(const Node& v, const ApN* owed) {
+  if (v.kind != Kind::ApUser)
     return nullptr;
   const ApN& t = static_cast<const ApN&>(v);
-  return t.spread == N && (!owed || owed == &t || resultTested(t)) ? &t : nullptr;
+  return t.takesOverFrame && t.spread == N && (!owed || owed == &t || resultTested(t)) ? &t
+                                                                                       : nullptr;
 }
 
 // The levels from the tail application t on, in the frame the first one takes over (first holds
@@ -955,7 +957,7 @@ template <std::size_t N> inline const ApN* tailOf(const Node& v, const CFun& fn,
 template <std::size_t N> struct TailLoop {
   Slots<N>* slots;
   Slots<N>* spare;
-  Frame& frame;
+  Frame frame;
   int depth;
   const ApN* owed = nullptr;
   int owedDepth = 0;
@@ -981,33 +983,34 @@ template <std::size_t N> struct TailLoop {
 };
 
 template <std::size_t N>
-[[gnu::noinline]] NumR tailNum(const ApN* t, Slots<N>& first, Frame& frame, int depth, Run& run) {
+[[gnu::noinline]] NumR tailNum(const ApN* t, Slots<N>& first, const Frame& frame, int depth,
+                               Run& run) {
   Slots<N> other;
   TailLoop<N> loop{&first, &other, frame, depth};
   for (;;) {
     const Node* v = loop.next(*t, run);
     if (!v)
       return failure();
-    const ApN* u = tailOf<N>(*v, *t->user, loop.owed);
+    const ApN* u = tailOf<N>(*v, loop.owed);
     if (!u) {
-      const NumR r = numberOf(*v, &frame, loop.depth, run);
+      const NumR r = v->num(*v, &loop.frame, loop.depth, run);
       return loop.owed ? checkOutcomeInLine(*loop.owed, r, loop.owedDepth, run) : r;
     }
     t = u;
   }
 }
 template <std::size_t N>
-[[gnu::noinline]] bool tailVal(const ApN* t, Slots<N>& first, Frame& frame, int depth, Run& run,
-                               Val& out) {
+[[gnu::noinline]] bool tailVal(const ApN* t, Slots<N>& first, const Frame& frame, int depth,
+                               Run& run, Val& out) {
   Slots<N> other;
   TailLoop<N> loop{&first, &other, frame, depth};
   for (;;) {
     const Node* v = loop.next(*t, run);
     if (!v)
       return false;
-    const ApN* u = tailOf<N>(*v, *t->user, loop.owed);
+    const ApN* u = tailOf<N>(*v, loop.owed);
     if (!u) {
-      if (!v->val(*v, &frame, loop.depth, run, out))
+      if (!v->val(*v, &loop.frame, loop.depth, run, out))
         return false;
       return !loop.owed || checkValue(*loop.owed, out, loop.owedDepth, run);
     }
@@ -1025,12 +1028,12 @@ template <std::size_t N> NumR spreadNum(const Node& n0, const Frame* f, int d, R
   Slots<N> slots;
   if (!spreadInto<N>(n, f, depth, run, slots))
     return failure();
-  Frame callee{&fn.params, slots.v, f, 0.0};
+  const Frame callee{&fn.params, slots.v, f, 0.0};
   const Node* v = chosen(body, &callee, depth, run);
   if (!v)
     return failure();
-  const ApN* t = tailOf<N>(*v, fn, nullptr);
-  const NumR r = t ? tailNum<N>(t, slots, callee, depth, run) : numberOf(*v, &callee, depth, run);
+  const ApN* t = tailOf<N>(*v, nullptr);
+  const NumR r = t ? tailNum<N>(t, slots, callee, depth, run) : v->num(*v, &callee, depth, run);
   return checkOutcomeInLine(n, r, depth, run);
 }
 
@@ -1044,11 +1047,11 @@ template <std::size_t N> bool spreadVal(const Node& n0, const Frame* f, int d, R
   Slots<N> slots;
   if (!spreadInto<N>(n, f, depth, run, slots))
     return false;
-  Frame callee{&fn.params, slots.v, f, 0.0};
+  const Frame callee{&fn.params, slots.v, f, 0.0};
   const Node* v = chosen(body, &callee, depth, run);
   if (!v)
     return false;
-  const ApN* t = tailOf<N>(*v, fn, nullptr);
+  const ApN* t = tailOf<N>(*v, nullptr);
   if (!(t ? tailVal<N>(t, slots, callee, depth, run, out) : v->val(*v, &callee, depth, run, out)))
     return false;
   return n.test == Test::None || checkValue(n, out, depth, run);
@@ -1296,8 +1299,9 @@ bool falseConds(const CompCheck& check, const Val& v, int depth, Run& run, CondP
 }
 
 // The entry points of each kind of node, num (its value as a number) and val (as a value):
-// - Lit and Slot: litNum/litVal and slotNum/slotVal; a number literal and a parameter that check
-//   nothing, or only that they are integers, are also read in place by their parents (shape).
+// - Lit and Slot: litNum/litVal and slotNum/slotVal, or slotNumAs for a parameter read in place
+//   by its shape; a number literal and a parameter that check nothing, or only that they are
+//   integers or in an interval, are also read in place by their parents (shape).
 // - Free: freeVal, the lookup through the callers' frames and the prompt.
 // - Arith: arithNum for its operator and its operands' shapes, and valViaNum.
 // - Op: opVal, the operator's built-in; Missing: silent failure both ways.
@@ -1336,7 +1340,12 @@ void wire(Node& n) {
       n.shape = Shape::SlotZ;
     else if (n.comp->comparesOnly)
       n.shape = Shape::SlotIn;
-    n.num = slotNum;
+    n.num = withShape(n.shape, [](auto S) -> NumFn {
+      if constexpr (S.value == Shape::Any || S.value == Shape::Num)
+        return slotNum;
+      else
+        return slotNumAs<S.value>;
+    });
     n.val = slotVal;
     return;
   case Kind::Free:
