@@ -338,8 +338,10 @@ private:
     finish(unit_, n);
     // The frame it would take over is the one own_ names; what runs under the application is the
     // callee and whatever that may apply.
+    const std::vector<NameSet>& lookedUp = unit_.code->lookedUp; // empty before readProgram
     n->takesOverFrame = ends && own_ && n->spread &&
-                        !unit_.code->lookedUp[position(*unit_.code, *user)].meets(*own_);
+                        position(*unit_.code, *user) < lookedUp.size() &&
+                        !lookedUp[position(*unit_.code, *user)].meets(*own_);
     return n;
   }
 
