@@ -4,6 +4,7 @@
 // frame of the function it ends (ApN::takesOverFrame).
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -165,7 +166,10 @@ void gatherLookups(const Code& code, std::vector<Reads>& reads) {
         continue;
       // v roots a component: its members are on the stack down to v. Every component they apply
       // outside it is finished already.
-      const auto first = std::find(stack.begin(), stack.end(), v);
+      auto first = stack.end(); // the component is the top of the stack: found from there
+      do
+        --first;
+      while (*first != v);
       NameSet all;
       for (auto it = first; it != stack.end(); ++it) {
         all.addAll(reads[*it].names);
@@ -187,7 +191,7 @@ void gatherLookups(const Code& code, std::vector<Reads>& reads) {
 void NameSet::add(Sym s) {
   if (all)
     return;
-  const auto at = std::lower_bound(names.begin(), names.end(), s);
+  const auto at = std::lower_bound(names.begin(), names.end(), s, std::less<Sym>());
   if (at != names.end() && *at == s)
     return;
   if (names.size() == nameSetLimit) {
@@ -210,7 +214,7 @@ void NameSet::addAll(const NameSet& other) {
 
 bool NameSet::meets(const std::vector<Sym>& some) const {
   return std::any_of(some.begin(), some.end(), [&](Sym s) {
-    return all || std::binary_search(names.begin(), names.end(), s);
+    return all || std::binary_search(names.begin(), names.end(), s, std::less<Sym>());
   });
 }
 
