@@ -188,6 +188,7 @@ const void* testOf(const Ann& ann) {
 // pass its test already (passed) tests nothing.
 const Node* finish(Unit& unit, Node* n, bool passed = false) {
   if (passed) {
+    // nothing left to test
   } else if (std::holds_alternative<TyZ>(n->ann->typ.v)) {
     n->test = Test::Integer;
   } else if (const TyComp* c = std::get_if<TyComp>(&n->ann->typ.v)) {
@@ -209,7 +210,8 @@ const Node* finish(Unit& unit, Node* n, bool passed = false) {
 
 class Compiler {
 public:
-  Compiler(Unit& unit, const std::vector<Sym>* own) : unit_(unit), own_(own) {}
+  Compiler(Unit& unit, const std::vector<Sym>* own)
+      : unit_(unit), own_(own), tested_(own ? own->size() : 0, nullptr) {}
 
   const Node* exp(const Exp& e) {
     return std::visit([&](const auto& n) { return node(n); }, e->v);
@@ -285,8 +287,6 @@ private:
       SlotN* n = start<SlotN>(unit_, own_->size() == 1 ? Kind::Slot : Kind::SlotOfMany, x.ann);
       n->index = at;
       const void* test = testOf(x.ann);
-      if (tested_.size() < own_->size())
-        tested_.resize(own_->size(), nullptr);
       finish(unit_, n, test && tested_[at] == test);
       if (n->test != Test::None)
         tested_[at] = test;
@@ -333,7 +333,7 @@ private:
     n->user = user;
     n->name = &ap.fn;
     n->firstOrRest = builtin && (ap.fn == stdFunctionNameFirst() || ap.fn == stdFunctionNameRest());
-    const bool ends = &ap == ending_;
+    const bool ends = std::exchange(ending_, nullptr) == &ap;
     n->arg = kind == Kind::ApMissing ? nullptr : exp(ap.arg); // the argument is not evaluated
     finish(unit_, n);
     // The frame it would take over is the one own_ names; what runs under the application is the
@@ -361,7 +361,7 @@ private:
   // components of a tuple from left to right, and a failed test ends the evaluation. A later read
   // of the parameter in the same frame with the same test tests nothing.
   std::vector<const void*> tested_;
-  // The application that is the value of the alternative being compiled, if it is one.
+  // The application that is the value of the alternative being compiled, until it is reached.
   const Ap* ending_ = nullptr;
 };
 

@@ -237,6 +237,7 @@ struct CFun {
   mutable const GNode* body = nullptr;
   // Every result of the body is had from a node that tests it is an integer, or is an integer
   // literal: an application that would test the same of its result has nothing left to test.
+  // Read from the source of every body before the first is compiled (readProgram).
   mutable bool yieldsIntegers = false;
 };
 
